@@ -15,8 +15,8 @@
  *      handle (the configuration is read once, at creation), runs any number
  *      of operations on it, from any number of threads, and destroys it.
  *      Functions are named <Class>_<Operation>: KelvoV3Communicator_* for the
- *      API 3.0 communicator; the API 2.0 and legacy communicators follow as
- *      KelvoV2Communicator_* and KelvoLegacyCommunicator_*.
+ *      API 3.0 communicator, KelvoLegacyCommunicator_* for the legacy API 1.x
+ *      one; the API 2.0 communicator follows as KelvoV2Communicator_*.
  *
  * Rules that hold for every function declared here:
  *
@@ -245,6 +245,58 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignature(
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignatureWithItems(
     KelvoV3Communicator* communicator, const char* requestId, const char* timestamp,
     const char* xmlSignkey, const char* const* invoiceElements);
+
+/* ---- Object interface: the legacy API 1.x communicator ------------------ */
+
+/* A communicator of the service's first interface generation, API 1.x (the
+ * service retired it in 2020): token exchange, invoice submission and invoice
+ * status query. It differs from the API 3.0 communicator: the request
+ * signature is the SHA-512 digest of the signature base, whose per-item
+ * values are the CRC-32 checksums of the invoices; the signature base is not
+ * written to the log; every log entry is echoed to standard output, whatever
+ * showInConsole says; the header's request version comes from the required
+ * configuration key requestVersion ("1.0" gives 1.0, anything else 1.1).
+ * Handles follow the rules of KelvoV3Communicator. */
+typedef struct KelvoLegacyCommunicator KelvoLegacyCommunicator;
+
+/* Creates a communicator: reads Kelvo.Communication.dll.config from the
+ * current working directory; loggerPath, xmlPath, cipherMode and
+ * requestVersion are required. Returns null when the configuration is
+ * missing or malformed; errorText as for KelvoV3Communicator_Create. */
+KELVO_EXPORT KelvoLegacyCommunicator* KELVO_CALL KelvoLegacyCommunicator_Create(char** errorText);
+
+/* Destroys a communicator, as KelvoV3Communicator_Destroy. */
+KELVO_EXPORT void KELVO_CALL KelvoLegacyCommunicator_Destroy(KelvoLegacyCommunicator* communicator);
+
+/* Token exchange. Returns the service's answer as XML; a successful answer
+ * carries the decrypted token in decodedExchangeToken. Writes no trace files. */
+KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_TokenExchangeOperation(
+    KelvoLegacyCommunicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* softwareId);
+
+/* Invoice submission. operations: operation texts ("CREATE", "MODIFY",
+ * "STORNO", or "ANNUL" for a technical annulment), one per document, by
+ * position; unsecuredxmls: the invoice documents as XML text. Lists as for
+ * ManageInvoiceOperation; exchangeKey is accepted and not used. */
+KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_ManageInvoiceOperation(
+    KelvoLegacyCommunicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
+    const char* softwareId);
+
+/* Invoice status query of a transaction. returnOriginalRequest: non-zero
+ * asks the service to include the submitted invoices in its answer;
+ * exchangeKey is accepted and not used. */
+KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_QueryInvoiceStatusOperation(
+    KelvoLegacyCommunicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* transactionId, int32_t returnOriginalRequest, const char* softwareId);
+
+/* Appends one entry to the file path, as KelvoV3Communicator_Logger. */
+KELVO_EXPORT int32_t KELVO_CALL KelvoLegacyCommunicator_Logger(KelvoLegacyCommunicator* communicator,
+                                                               const char* lines, const char* path,
+                                                               int32_t showInConsole);
 
 #ifdef __cplusplus
 }

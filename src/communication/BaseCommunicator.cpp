@@ -1,35 +1,19 @@
 #include "communication/BaseCommunicator.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstring>
-#include <filesystem>
 
-#include "communication/HexDigestText.h"
-#include "communication/LogFile.h"
-#include "communication/ResponseArchive.h"
-#include "communication/ServicePointManagerSetter.h"
+#include "communication/CommunicatorSettings.h"
+#include "communication/Digests.h"
 #include "communication/SignatureBase.h"
-#include "communication/TimeStampText.h"
-#include "crypto/Sha3B.h"
-#include "platform/Sha512.h"
 
 namespace kelvo::Communication::Common {
 
 namespace {
 
-// Pieces fed to the SHA-3 sponge, read through one reused buffer.
-constexpr std::size_t kDigestPieceBytes = 4092;
-
-// The configuration file, resolved against the current working folder.
-std::string ConfigurationFilePath() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error) {
-    return std::string(kConfigurationFileName);
-  }
-  return (folder / kConfigurationFileName).string();
+bool ReadShowInConsole(const SettingsCollection& settings) {
+  const std::optional<std::string> show = settings.Find("showInConsole");
+  return show && ParseBooleanSetting("showInConsole", *show);
 }
 
 std::string_view TrimWhiteSpace(std::string_view text) {
@@ -64,61 +48,35 @@ bool ParseBooleanSetting(std::string_view key, std::string_view value) {
 }
 
 BaseCommunicator::BaseCommunicator()
-    : localClock_(&api::xml::DateTime::Now), logLockWait_(LogFile::kDefaultLockWait) {
-  ServicePointManagerSetter::Initiate();
-  settings_ = ReadConfigurationFile(ConfigurationFilePath());
-  loggerpath_ = settings_.Get("loggerPath");
-  xmlpath_ = settings_.Get("xmlPath");
-  cipherMode_ = settings_.Get("cipherMode");
-  if (const std::optional<std::string> show = settings_.Find("showInConsole")) {
-    showInConsole_ = ParseBooleanSetting("showInConsole", *show);
-  }
-}
+    : settings_(ReadCommunicatorSettings()),
+      loggerpath_(settings_.Get("loggerPath")),
+      xmlpath_(settings_.Get("xmlPath")),
+      cipherMode_(settings_.Get("cipherMode")),
+      showInConsole_(ReadShowInConsole(settings_)),
+      log_(loggerpath_, xmlpath_, showInConsole_) {}
 
 void BaseCommunicator::Logger(std::string_view lines, std::string_view path,
                               bool showInConsole) const {
-  LogFile::AppendEntry(path, lines, logLockWait_);
-  if (showInConsole) {
-    EchoToConsole(lines);
-  }
+  log_.Logger(lines, path, showInConsole);
 }
 
 std::string BaseCommunicator::GetLogTimeStamp(std::string_view dateformat) const {
-  return FormatTimeStamp(localClock_(), dateformat);
+  return log_.GetLogTimeStamp(dateformat);
 }
 
-void BaseCommunicator::ProcessStatusCodeForLogger(int /*statusCode*/,
+void BaseCommunicator::ProcessStatusCodeForLogger(int statusCode,
                                                   std::string_view statusDescription,
                                                   int64_t contentLength,
                                                   std::string_view responseString) const {
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + " Status code:" + std::string(statusDescription),
-         loggerpath_, showInConsole_);
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + " Response length: " +
-             std::to_string(contentLength),
-         loggerpath_, showInConsole_);
-  Logger(responseString, ResponseArchiveFileName(xmlpath_, localClock_()), false);
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + std::string(responseString), loggerpath_,
-         showInConsole_);
+  log_.ProcessStatusCodeForLogger(statusCode, statusDescription, contentLength, responseString);
 }
 
 std::string BaseCommunicator::GenerateSHA512Hash(std::optional<std::string_view> s) const {
-  const platform::Sha512Digest digest = platform::Sha512(s.value_or(std::string_view()));
-  return HexDigestText(digest);
+  return Sha512HexDigest(s);
 }
 
 std::string BaseCommunicator::GenerateSHA3_512Hash(std::optional<std::string_view> s) const {
-  Sha3B sponge(512);
-  std::vector<uint8_t> output(static_cast<std::size_t>(sponge.GetDigestLength()));
-  std::array<uint8_t, kDigestPieceBytes> piece{};
-  std::string_view rest = s.value_or(std::string_view());
-  while (!rest.empty()) {
-    const std::size_t count = std::min(rest.size(), piece.size());
-    std::memcpy(piece.data(), rest.data(), count);
-    sponge.BlockUpdate(piece.data(), 0, static_cast<int32_t>(count));
-    rest.remove_prefix(count);
-  }
-  sponge.Finish(output.data(), 0);
-  return HexDigestText(output);
+  return Sha3_512HexDigest(s);
 }
 
 std::string BaseCommunicator::SignAndLog(const SignatureBase& base) const {

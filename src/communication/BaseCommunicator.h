@@ -18,6 +18,7 @@
 #include "api/xml/MessageObject.h"
 #include "api/xml/values/DateTime.h"
 #include "communication/ConfigurationFile.h"
+#include "communication/LogAndArchive.h"
 #include "communication/RequestPipeline.h"
 #include "platform/HttpTransport.h"
 
@@ -148,8 +149,11 @@ class BaseCommunicator {
                                          const T& requestType,
                                          const std::optional<std::string>& exchangeKey) const noexcept {
     static_assert(std::is_base_of_v<api::xml::MessageObject, T>, "a request is a message class");
-    return RunRequestPipeline(uri, path, requestType,
-                              AnswerClassesOf<U, ExceptionResp, ErrorResp>(), exchangeKey);
+    return RequestPipeline(log_, settings_, httpTransport_)
+        .SendRequest(uri, path, requestType, AnswerClassesOf<U, ExceptionResp, ErrorResp>(),
+                     [this, &exchangeKey](std::unique_ptr<api::xml::MessageObject>& answer) {
+                       IsResponseTokenExchangeResponse(answer, exchangeKey);
+                     });
   }
 
   // Replaces the HTTP transport the pipeline posts through (the process-wide
@@ -157,30 +161,15 @@ class BaseCommunicator {
   // the communicator. Set it before the communicator is used.
   void SetHttpTransport(platform::HttpTransport& transport) { httpTransport_ = &transport; }
 
- private:
-  std::optional<std::string> RunRequestPipeline(const std::string& uri, const std::string& path,
-                                                const api::xml::MessageObject& requestType,
-                                                const AnswerClasses& answerClasses,
-                                                const std::optional<std::string>& exchangeKey) const noexcept;
-  std::unique_ptr<api::xml::MessageObject> GetResponse(platform::HttpRequest request,
-                                                       const platform::HttpTransportOptions& options,
-                                                       const AnswerClasses& answerClasses) const;
-  std::string GetAndLogResponseString(const platform::HttpResponse& response) const;
-
-  platform::HttpTransport* httpTransport_ = nullptr;  // null: the default transport
-
- protected:
-  // ---- end of the request pipeline -------------------------------------------
-
   // ---- seams for tests -------------------------------------------------------
 
-  using LocalClock = std::function<api::xml::DateTime()>;
+  using LocalClock = LogAndArchive::LocalClock;
   // Replaces the source of the local time of log timestamps and archive file
   // names (DateTime::Now by default). Set it before the communicator is used.
-  void SetLocalClock(LocalClock clock) { localClock_ = std::move(clock); }
+  void SetLocalClock(LocalClock clock) { log_.SetLocalClock(std::move(clock)); }
   // Replaces how long a log or archive entry waits for a busy file
   // (LogFile::kDefaultLockWait by default). Set it before use.
-  void SetLogLockWait(std::chrono::milliseconds wait) { logLockWait_ = wait; }
+  void SetLogLockWait(std::chrono::milliseconds wait) { log_.SetLockWait(wait); }
 
  private:
   template <typename T>
@@ -192,13 +181,14 @@ class BaseCommunicator {
 
   std::string SignAndLog(const SignatureBase& base) const;
 
+  // In this order: the log needs the settings.
   SettingsCollection settings_;
   std::string loggerpath_;
   std::string xmlpath_;
   std::string cipherMode_;
   bool showInConsole_ = false;
-  LocalClock localClock_;
-  std::chrono::milliseconds logLockWait_;
+  LogAndArchive log_;
+  platform::HttpTransport* httpTransport_ = nullptr;  // null: the default transport
 };
 
 // Reads a boolean setting: "true" or "false" in any letter case, white space

@@ -127,4 +127,13 @@ SettingsCollection ReadConfigurationFile(const std::string& path) {
   return ParseConfiguration(text, path);
 }
 
+std::string ConfigurationFilePath() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) {
+    return std::string(kConfigurationFileName);
+  }
+  return (folder / kConfigurationFileName).string();
+}
+
 }  // namespace kelvo::Communication::Common

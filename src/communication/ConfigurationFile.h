@@ -68,4 +68,8 @@ SettingsCollection ParseConfiguration(std::string_view documentText, std::string
 // file when it is missing, unreadable or malformed.
 SettingsCollection ReadConfigurationFile(const std::string& path);
 
+// The path of the configuration file in the current working folder, where
+// every communicator reads it.
+std::string ConfigurationFilePath();
+
 }  // namespace kelvo::Communication::Common

@@ -1,7 +1,3 @@
-// The request pipeline of BaseCommunicator: write the request, log it, post
-// it, read and log the answer, let the communicator post-process it and write
-// it out again. Every failure from the request write on ends in the log and
-// gives no result string; nothing leaves the pipeline as an exception.
 #include "communication/RequestPipeline.h"
 
 #include <cctype>
@@ -13,8 +9,6 @@
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
-#include "communication/BaseCommunicator.h"
-#include "communication/LogFile.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"
 
@@ -76,30 +70,21 @@ platform::HttpTransportOptions TransportOptionsFrom(const SettingsCollection& se
   return options;
 }
 
-std::optional<std::string> BaseCommunicator::RunRequestPipeline(
+RequestPipeline::RequestPipeline(const LogAndArchive& log, const SettingsCollection& settings,
+                                 platform::HttpTransport* transport)
+    : log_(log), settings_(settings), httpTransport_(transport) {}
+
+std::optional<std::string> RequestPipeline::SendRequest(
     const std::string& uri, const std::string& path, const api::xml::MessageObject& requestType,
-    const AnswerClasses& answerClasses,
-    const std::optional<std::string>& exchangeKey) const noexcept {
-  // The operation-failure entry. When even it cannot be written there is
-  // nowhere left to report to; the caller still gets no result string.
-  const auto logOperationFailure = [this](std::string_view message) noexcept {
-    try {
-      Logger(GetLogTimeStamp(kLogTimeStampFormat) + std::string(message), loggerpath_,
-             showInConsole_);
-    } catch (...) {
-    }
-  };
+    const AnswerClasses& answerClasses, const AnswerHook& answerHook) const noexcept {
   try {
     // The request entry is the timestamp followed by the request text, as
     // Logger writes an entry; the two go out as pieces of one entry, so that
     // a large submission is neither copied nor shifted for its log entry.
     std::string requestText = api::xml::WriteMessage(requestType);
-    const std::string timestamp = GetLogTimeStamp(kLogTimeStampFormat);
+    const std::string timestamp = log_.GetLogTimeStamp(kLogTimeStampFormat);
     const std::string_view requestEntry[] = {timestamp, requestText};
-    LogFile::AppendEntry(loggerpath_, requestEntry, logLockWait_);
-    if (showInConsole_) {
-      EchoToConsole(requestEntry);
-    }
+    log_.Log(requestEntry);
 
     platform::HttpTransportOptions options = TransportOptionsFrom(settings_);
     platform::HttpRequest request;
@@ -114,20 +99,20 @@ std::optional<std::string> BaseCommunicator::RunRequestPipeline(
     if (!answer) {
       return std::nullopt;  // the transport failure is in the log
     }
-    IsResponseTokenExchangeResponse(answer, exchangeKey);
+    answerHook(answer);
     if (!answer) {
       throw PipelineError("The answer was dropped while it was post-processed");
     }
     return api::xml::WriteMessage(*answer);
   } catch (const std::exception& failure) {
-    logOperationFailure(failure.what());
+    log_.LogOperationFailure(failure.what());
   } catch (...) {
-    logOperationFailure("The request failed for an unknown reason");
+    log_.LogOperationFailure("The request failed for an unknown reason");
   }
   return std::nullopt;
 }
 
-std::unique_ptr<api::xml::MessageObject> BaseCommunicator::GetResponse(
+std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
     platform::HttpRequest request, const platform::HttpTransportOptions& options,
     const AnswerClasses& answerClasses) const {
   platform::HttpTransport& transport =
@@ -141,7 +126,7 @@ std::unique_ptr<api::xml::MessageObject> BaseCommunicator::GetResponse(
       case platform::HttpFailureKind::Transport:
         // No answer at all: the description of the innermost cause, as it
         // stands, without a timestamp.
-        Logger(failure->description, loggerpath_, showInConsole_);
+        log_.Log(failure->description);
         return nullptr;
       case platform::HttpFailureKind::InvalidRequest:
         throw PipelineError("The request cannot be sent to '" + request.url +
@@ -181,7 +166,7 @@ std::unique_ptr<api::xml::MessageObject> BaseCommunicator::GetResponse(
   }
 }
 
-std::string BaseCommunicator::GetAndLogResponseString(const platform::HttpResponse& response) const {
+std::string RequestPipeline::GetAndLogResponseString(const platform::HttpResponse& response) const {
   std::string prettyBody;
   try {
     prettyBody = api::xml::PrettyPrint(api::xml::DecodeResponseText(response.body));
@@ -190,8 +175,8 @@ std::string BaseCommunicator::GetAndLogResponseString(const platform::HttpRespon
                         std::to_string(response.body.size()) + " bytes) is not XML: " +
                         failure.what());
   }
-  ProcessStatusCodeForLogger(response.statusCode, response.reasonPhrase, response.contentLength,
-                             prettyBody);
+  log_.ProcessStatusCodeForLogger(response.statusCode, response.reasonPhrase, response.contentLength,
+                                  prettyBody);
   return prettyBody;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// Pieces of the request pipeline that do not depend on the communicator:
-// how the answer classes of one operation are handed to the non-template
-// part of the pipeline, and how the transport options follow from the
-// process-wide transport settings and the optional extension keys of the
-// configuration file.
+// The request pipeline every communicator ends its operations in: write the
+// request, log it, post it, read and log the answer whatever its status, let
+// the communicator post-process it and write it out again as the result
+// string. Every failure from the request write on ends in the log and gives
+// no result string; nothing leaves the pipeline as an exception. Also here:
+// how the answer classes of one operation are handed to it, and how the
+// transport options follow from the process-wide transport settings and the
+// optional extension keys of the configuration file.
 //
 // Extension keys (all optional):
 //   caBundlePath           PEM file of CA certificates trusted instead of the
@@ -13,6 +16,9 @@
 //   requestTimeoutSeconds  limit for the whole exchange, so that a silent peer
 //                          cannot hold the caller's thread for ever (whole
 //                          seconds, 1 or more; default 100)
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +27,7 @@
 #include "api/xml/MessageObject.h"
 #include "api/xml/MemberTable.h"
 #include "communication/ConfigurationFile.h"
+#include "communication/LogAndArchive.h"
 #include "platform/HttpTransport.h"
 
 namespace kelvo::Communication::Common {
@@ -66,5 +73,40 @@ AnswerClasses AnswerClassesOf() {
 // keys above. Throws ConfigurationError naming the key when a present value
 // is not usable.
 platform::HttpTransportOptions TransportOptionsFrom(const SettingsCollection& settings);
+
+class RequestPipeline {
+ public:
+  // What the communicator does with an answer before it is written out again
+  // (the token decryption of a token exchange). It may replace the answer;
+  // what it throws fails the operation.
+  using AnswerHook = std::function<void(std::unique_ptr<api::xml::MessageObject>& answer)>;
+
+  // Logs to `log`, takes the transport options from `settings` and posts
+  // through `transport` (the process-wide platform::DefaultHttpTransport()
+  // when null). All three must outlive the pipeline.
+  RequestPipeline(const LogAndArchive& log, const SettingsCollection& settings,
+                  platform::HttpTransport* transport);
+
+  // Writes requestType as XML, logs it, posts it to uri + path (plain
+  // concatenation), reads the answer whatever its status, reads it as the
+  // success class (2xx) or else as the exception class, then the error
+  // class, hands it to answerHook and returns it written out again as XML:
+  // the result string. Every failure on the way is logged and gives no
+  // result string.
+  std::optional<std::string> SendRequest(const std::string& uri, const std::string& path,
+                                         const api::xml::MessageObject& requestType,
+                                         const AnswerClasses& answerClasses,
+                                         const AnswerHook& answerHook) const noexcept;
+
+ private:
+  std::unique_ptr<api::xml::MessageObject> GetResponse(platform::HttpRequest request,
+                                                       const platform::HttpTransportOptions& options,
+                                                       const AnswerClasses& answerClasses) const;
+  std::string GetAndLogResponseString(const platform::HttpResponse& response) const;
+
+  const LogAndArchive& log_;
+  const SettingsCollection& settings_;
+  platform::HttpTransport* httpTransport_;
+};
 
 }  // namespace kelvo::Communication::Common

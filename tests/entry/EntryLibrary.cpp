@@ -45,6 +45,12 @@ EntryLibrary Load() {
   KELVO_RESOLVE(KelvoV3Communicator_GenerateSHA3_512Hash)
   KELVO_RESOLVE(KelvoV3Communicator_GenerateRequestSignature)
   KELVO_RESOLVE(KelvoV3Communicator_GenerateRequestSignatureWithItems)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_Create)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_Destroy)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_TokenExchangeOperation)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_ManageInvoiceOperation)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_QueryInvoiceStatusOperation)
+  KELVO_RESOLVE(KelvoLegacyCommunicator_Logger)
 #undef KELVO_RESOLVE
   return library;
 }
@@ -76,6 +82,12 @@ const std::vector<std::string>& EntryLibrary::PublicNames() {
       "KelvoV3Communicator_GenerateSHA3_512Hash",
       "KelvoV3Communicator_GenerateRequestSignature",
       "KelvoV3Communicator_GenerateRequestSignatureWithItems",
+      "KelvoLegacyCommunicator_Create",
+      "KelvoLegacyCommunicator_Destroy",
+      "KelvoLegacyCommunicator_TokenExchangeOperation",
+      "KelvoLegacyCommunicator_ManageInvoiceOperation",
+      "KelvoLegacyCommunicator_QueryInvoiceStatusOperation",
+      "KelvoLegacyCommunicator_Logger",
   };
   return names;
 }

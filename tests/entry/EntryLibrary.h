@@ -37,6 +37,12 @@ struct EntryLibrary {
   KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateSHA3_512Hash)
   KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateRequestSignature)
   KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateRequestSignatureWithItems)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Create)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Destroy)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_TokenExchangeOperation)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_ManageInvoiceOperation)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_QueryInvoiceStatusOperation)
+  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Logger)
 #undef KELVO_ENTRY_FUNCTION
 
   // The names looked up above: everything the library may export.

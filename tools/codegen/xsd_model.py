@@ -6,7 +6,8 @@ schema of the service:
 1. One class per named complex type, members in the order of its particles,
    element names as in the schema, in the schema's target namespace.
 2. One root class per global element whose anonymous type extends a named
-   type without adding members; it derives from that type.
+   type; it derives from that type and has the members the extension adds
+   (none in API 3.0; the flatter API 1.x roots carry their own).
 3. One enumeration per enumerated simple type, members in schema order; a
    value that is no valid identifier becomes `Item` + the value without dots
    ("1.0" -> Item10), the value staying the member's XML text.
@@ -24,6 +25,8 @@ schema of the service:
    text of the element as member `Value`.
 8. A named type admits, in place of itself, every named type that derives
    from it, directly or indirectly (the xsi:type subclasses).
+9. An all group gives its members in schema order, as a sequence does; the
+   reader finds elements by name, so any order it admits is read.
 
 Only the Python standard library is used.
 """
@@ -89,11 +92,13 @@ class Member:
     form: Optional[str] = None       # list form: None, "repeated" or "wrapped"
     item: Optional[str] = None       # item element name of a wrapped list
     presence: str = "present"        # present, flag, default, always, never
+    declared_default: Optional[str] = None  # presence "default": the default, as XML text
     alternatives: list = field(default_factory=list)   # for kind "choice"
     choice_id: Optional[str] = None  # identifier enumeration of a choice
     position: Optional[int] = None   # explicit position among the class's elements
     default: Optional[str] = None    # constructor default, as XML text
     twin: Optional[str] = None       # the member whose text face this member is
+    text_form: Optional[str] = None  # of a text face: the value kind of its text
     min_occurs: int = 1              # as the schema says (for checks only)
 
 
@@ -322,7 +327,7 @@ class ModelBuilder:
                 members.append(self.element_member(p))
             elif p.tag == f"{{{XS}}}choice":
                 members.append(self.choice_member(cls, p))
-            elif p.tag == f"{{{XS}}}sequence":
+            elif p.tag in (f"{{{XS}}}sequence", f"{{{XS}}}all"):
                 members.extend(self.particles(cls, p))
             elif p.tag == f"{{{XS}}}annotation":
                 continue
@@ -336,7 +341,7 @@ class ModelBuilder:
         cls = ClassModel(name, ns_path(uri))
         for child in node:
             tag = child.tag
-            if tag in (f"{{{XS}}}sequence", f"{{{XS}}}choice"):
+            if tag in (f"{{{XS}}}sequence", f"{{{XS}}}choice", f"{{{XS}}}all"):
                 cls.members.extend(self.particles(cls, [child]))
             elif tag == f"{{{XS}}}complexContent":
                 ext = child.find(f"{{{XS}}}extension")
@@ -365,9 +370,11 @@ class ModelBuilder:
         if ctype is None:
             raise ValueError(f"global element {name} has no anonymous type")
         ext = ctype.find(f"{{{XS}}}complexContent/{{{XS}}}extension")
-        if ext is None or len([c for c in ext if c.tag != f"{{{XS}}}annotation"]):
-            raise ValueError(f"global element {name} must extend a named type without members")
-        return ClassModel(name, ns_path(uri), base=self.s.qname(ext, ext.get("base"))[1], root=True)
+        if ext is None:
+            raise ValueError(f"global element {name} must extend a named type")
+        cls = ClassModel(name, ns_path(uri), base=self.s.qname(ext, ext.get("base"))[1], root=True)
+        cls.members.extend(self.particles(cls, [c for c in ext if c.tag != f"{{{XS}}}attribute"]))
+        return cls
 
     def build(self, selected: list) -> Model:
         """Builds the classes of the given (uri, name, "complex"|"element") keys.

@@ -22,8 +22,9 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-Control::Control(Service& service, FaultControl& faults, const HttpServer& serviceListener, std::function<void()> stop)
-    : service_(service), faults_(faults), listener_(serviceListener), stop_(std::move(stop)) {}
+Control::Control(ServiceRecord& record, FaultControl& faults, const HttpServer& serviceListener,
+                 std::function<void()> stop)
+    : record_(record), faults_(faults), listener_(serviceListener), stop_(std::move(stop)) {}
 
 HttpReply Control::Handle(const HttpRequest& request) {
   const std::string path = request.target.substr(0, request.target.find('?'));
@@ -39,7 +40,7 @@ HttpReply Control::Handle(const HttpRequest& request) {
         << "tlsHandshakeFailures=" << counters.tlsHandshakeFailures - tlsFailuresBase_ << '\n'
         << "fault=" << FaultName(faults_.Current()) << '\n'
         << "delayMs=" << faults_.delayMs << '\n'
-        << service_.StatsText();
+        << record_.StatsText();
     return Text(200, out.str());
   }
   if (path == "/control/reset-stats" && post) {
@@ -47,7 +48,7 @@ HttpReply Control::Handle(const HttpRequest& request) {
     connectionsBase_ = listener_.Counters().connections;
     requestsBase_ = listener_.Counters().requests;
     tlsFailuresBase_ = listener_.Counters().tlsHandshakeFailures;
-    service_.ResetStats();
+    record_.Reset();
     return Text(200, "ok\n");
   }
   if (path == "/control/fault" && post) {
@@ -70,7 +71,7 @@ HttpReply Control::Handle(const HttpRequest& request) {
     return Text(200, "ok\n");
   }
   if (path == "/control/last-request" || path == "/control/last-headers") {
-    const auto last = service_.LastRequest();
+    const auto last = record_.LastRequest();
     if (!last) return Text(404, "no service request yet\n");
     if (path == "/control/last-request") {
       HttpReply reply = Text(200, last->body);

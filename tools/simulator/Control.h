@@ -12,19 +12,21 @@
 //   POST /control/stop            the simulator shuts down
 #include <functional>
 
+#include <mutex>
+
 #include "Faults.h"
 #include "HttpServer.h"
-#include "Service.h"
+#include "ServiceRecord.h"
 
 namespace kelvo::simulator {
 
 class Control {
  public:
-  Control(Service& service, FaultControl& faults, const HttpServer& serviceListener, std::function<void()> stop);
+  Control(ServiceRecord& record, FaultControl& faults, const HttpServer& serviceListener, std::function<void()> stop);
   HttpReply Handle(const HttpRequest& request);
 
  private:
-  Service& service_;
+  ServiceRecord& record_;
   FaultControl& faults_;
   const HttpServer& listener_;
   std::function<void()> stop_;

@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -51,6 +53,16 @@ int Base64Value(char c) {
 std::string Sha512Hex(std::string_view bytes) { return DigestHex(EVP_sha512(), bytes); }
 
 std::string Sha3_512Hex(std::string_view bytes) { return DigestHex(EVP_sha3_512(), bytes); }
+
+std::uint32_t Crc32(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!bytes.empty()) {
+    const auto size = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), size);
+    bytes.remove_prefix(size);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
 
 std::string Base64Encode(std::string_view bytes) {
   std::string text;

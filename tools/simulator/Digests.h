@@ -1,7 +1,8 @@
 #pragma once
-// The digests, encodings and cipher the service uses, on OpenSSL alone: the
-// simulator must judge the library's requests with code that is not the
-// library's own.
+// The digests, encodings and cipher the service uses, on OpenSSL (and zlib
+// for the CRC-32 of API 1.x) alone: the simulator must judge the library's
+// requests with code that is not the library's own.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ std::string Sha512Hex(std::string_view bytes);
 
 // Upper-case hexadecimal SHA3-512 of the bytes (request signature, operation hash).
 std::string Sha3_512Hex(std::string_view bytes);
+
+// The standard CRC-32 of the bytes (zlib's), as API 1.x checksums invoices.
+std::uint32_t Crc32(std::string_view bytes);
 
 // Standard base64 with "=" fill and no line breaks.
 std::string Base64Encode(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "ClientState.h"
 #include "Digests.h"
 
 namespace kelvo::simulator {
@@ -34,63 +35,10 @@ constexpr std::array<OperationInfo, 10> kOperations{{
     {"queryTransactionList", "QueryTransactionListRequest", "QueryTransactionListResponse"},
 }};
 
-std::string Trimmed(std::optional<std::string> text) {
-  if (!text) return {};
-  const auto first = text->find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text->find_last_not_of(" \t\r\n");
-  return text->substr(first, last - first + 1);
-}
-
-bool IsTrue(const std::optional<std::string>& text) { return text && (*text == "true" || *text == "1"); }
-
-int IntOr(const std::optional<std::string>& text, int fallback) {
-  if (!text || text->empty()) return fallback;
-  try {
-    return std::stoi(*text);
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
-// An exchange token shaped like the service's: a UUID followed by twelve characters.
-std::string NewToken() {
-  std::string hex = RandomText(32);
-  std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) {
-    return static_cast<char>(c >= 'A' ? "abcdef0123456789abcdef"[(c - 'A') % 22] : c);
-  });
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20, 12) + RandomText(12);
-}
-
 bool InRange(const std::string& value, const std::optional<std::string>& from, const std::optional<std::string>& to) {
   if (from && value < *from) return false;
   if (to && value > *to) return false;
   return true;
-}
-
-// UTF-8 (trusted: the simulator wrote it) to UTF-16LE with its byte-order mark.
-std::string Utf16LittleEndianWithBom(std::string_view utf8) {
-  std::string out = "\xFF\xFE";
-  auto unit = [&out](std::uint32_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    std::uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      unit(0xD800 + (code >> 10));
-      unit(0xDC00 + (code & 0x3FF));
-    } else {
-      unit(code);
-    }
-  }
-  return out;
 }
 
 std::string PagedCounts(int page, std::size_t total) {
@@ -100,142 +48,49 @@ std::string PagedCounts(int page, std::size_t total) {
 
 }  // namespace
 
-struct Service::Envelope {
-  XmlDoc doc;
-  xmlNode* root = nullptr;
-  std::string parseError;
-  std::string requestId = "SIMULATOR";  // until the request names its own
-  SoftwareBlock software;
-};
+bool OutcomeDue(const ServiceSettings& settings, Clock::time_point received, int& statusQueries,
+                Clock::time_point now) {
+  const bool due = settings.doneAfterMs ? now - received >= std::chrono::milliseconds(*settings.doneAfterMs)
+                                        : statusQueries >= settings.doneAfterQueries;
+  ++statusQueries;
+  return due;
+}
 
 Service::Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
-                 FaultControl& faults)
-    : directory_(std::move(directory)), schemas_(std::move(schemas)), settings_(settings), faults_(faults) {}
+                 ServiceRecord& record)
+    : directory_(std::move(directory)), schemas_(std::move(schemas)), settings_(settings), record_(record) {}
 
-HttpReply Service::Handle(const HttpRequest& request) {
-  {
-    std::lock_guard lock(mutex_);
-    last_ = RequestRecord{request.method, request.target, request.headers, request.body, request.tlsVersion,
-                          request.connectionId};
-    ++counters_["serviceRequests"];
-    if (const auto* expect = request.Header("Expect"); expect != nullptr && *expect == "100-continue") {
-      ++counters_["expectContinueRequests"];
-    }
+std::string_view Service::PathPrefix() const { return kPathPrefix; }
+
+std::optional<std::string> Service::AnswerRoot(std::string_view operation) const {
+  for (const auto& info : kOperations) {
+    if (info.path == operation) return std::string(info.responseRoot);
   }
-  HttpReply reply;
-  reply.delay = std::chrono::milliseconds(faults_.delayMs.load());
-  const std::string path = request.target.substr(0, request.target.find('?'));
-  std::optional<Operation> operation;
-  if (path.rfind(kPathPrefix, 0) == 0) {
-    const std::string_view name = std::string_view(path).substr(kPathPrefix.size());
-    for (std::size_t i = 0; i < kOperations.size(); ++i) {
-      if (kOperations[i].path == name) operation = static_cast<Operation>(i);
-    }
+  return std::nullopt;
+}
+
+std::string_view Service::AnswerNamespace() const { return kApiNs; }
+
+void Service::ReadEnvelope(Envelope& envelope) const { ReadEnvelopeIn(envelope, kCommonNs, kApiNs); }
+
+Answer Service::Process(std::string_view operation, const Envelope& envelope) {
+  for (std::size_t i = 0; i < kOperations.size(); ++i) {
+    if (kOperations[i].path == operation) return Process(static_cast<Operation>(i), envelope);
   }
-  Answer answer;
-  Fault fault = Fault::None;
-  bool declaration = true;
-  std::string rootOverride;
-  if (!operation) {
-    answer = GeneralExceptionAnswer(404, "INVALID_REQUEST", "No such operation: " + path);
-  } else if (request.method != "POST") {
-    answer = GeneralExceptionAnswer(405, "INVALID_REQUEST", "Operations take POST, not " + request.method);
-  } else {
-    fault = faults_.Take();
-    switch (fault) {
-      case Fault::ResetBeforeStatus: reply.form = WireForm::ResetBeforeStatus; return reply;
-      case Fault::CloseBeforeStatus: reply.form = WireForm::CloseBeforeStatus; return reply;
-      case Fault::Silent: reply.form = WireForm::Silent; return reply;
-      case Fault::Error500Empty:
-        reply.status = 500;
-        reply.contentType.clear();
-        return reply;
-      case Fault::Error500Html:
-        reply.status = 500;
-        reply.contentType = "text/html;charset=UTF-8";
-        // A front server's page as it is sent in practice: HTML, not XML (the
-        // bare <hr> is not well-formed).
-        reply.body =
-            "<html>\r\n<head><title>500 Internal Server Error</title></head>\r\n<body>\r\n"
-            "<center><h1>500 Internal Server Error</h1></center>\r\n<hr><center>kelvo-simulator</center>\r\n"
-            "</body>\r\n</html>\r\n";
-        return reply;
-      case Fault::OkNotXml:
-        reply.contentType = "application/xml;charset=UTF-8";
-        reply.body = "The service is temporarily unavailable. Please try again later.\n";
-        return reply;
-      case Fault::HugeBody:
-      case Fault::HugeBodyChunked:
-        reply.form = fault == Fault::HugeBody ? WireForm::Huge : WireForm::HugeChunked;
-        reply.hugeLength = settings_.hugeBodyBytes;
-        reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + std::string(kOperations[static_cast<std::size_t>(*operation)].responseRoot) +
-                     " xmlns=\"" + std::string(kApiNs) + "\">";
-        return reply;
-      default: break;
-    }
-    Envelope envelope;
-    envelope.doc = ParseXml(request.body, &envelope.parseError);
-    envelope.root = Root(envelope.doc);
-    if (const xmlNode* header = Child(envelope.root, kCommonNs, "header")) {
-      if (auto id = ChildText(header, kCommonNs, "requestId"); id && !id->empty()) envelope.requestId = *id;
-    }
-    if (const xmlNode* software = Child(envelope.root, kApiNs, "software")) {
-      auto& block = envelope.software;
-      block.softwareId = Trimmed(ChildText(software, kApiNs, "softwareId"));
-      block.softwareName = Trimmed(ChildText(software, kApiNs, "softwareName"));
-      block.softwareOperation = Trimmed(ChildText(software, kApiNs, "softwareOperation"));
-      block.softwareMainVersion = Trimmed(ChildText(software, kApiNs, "softwareMainVersion"));
-      block.softwareDevName = Trimmed(ChildText(software, kApiNs, "softwareDevName"));
-      block.softwareDevContact = Trimmed(ChildText(software, kApiNs, "softwareDevContact"));
-      block.softwareDevCountryCode = ChildText(software, kApiNs, "softwareDevCountryCode");
-      block.softwareDevTaxNumber = ChildText(software, kApiNs, "softwareDevTaxNumber");
-    }
-    switch (fault) {
-      case Fault::Error500GeneralError:
-        answer = GeneralErrorAnswer(500, envelope.requestId, envelope.software, "OPERATION_FAILED",
-                                    "Simulated failure of the service");
-        break;
-      case Fault::Error400GeneralException:
-        answer = GeneralExceptionAnswer(400, "INVALID_REQUEST", "Simulated exception of the service");
-        break;
-      case Fault::OkGeneralError:
-        answer = GeneralErrorAnswer(200, envelope.requestId, envelope.software, "OPERATION_FAILED",
-                                    "Simulated error answer with a success status");
-        break;
-      default:
-        try {
-          answer = Process(*operation, envelope);
-        } catch (const std::exception& failure) {
-          // The service's own failure: 500 with its exception answer.
-          answer = GeneralExceptionAnswer(500, "OPERATION_FAILED", std::string("Simulator failure: ") + failure.what());
-        }
-    }
-  }
-  switch (fault) {
-    case Fault::OkBomDeclaration: break;
-    case Fault::OkNoDeclaration: declaration = false; break;
-    case Fault::OkMisleadingCharset: reply.contentType = "application/xml;charset=ISO-8859-2"; break;
-    case Fault::OkWrongRoot: rootOverride = "UnexpectedResponse"; break;
-    case Fault::Chunked: reply.form = WireForm::Chunked; break;
-    case Fault::NoContentLength: reply.form = WireForm::UntilClose; break;
-    case Fault::TruncatedBody: reply.form = WireForm::Truncated; break;
-    default: break;
-  }
-  reply.status = answer.status;
-  reply.body = Document(answer, declaration, rootOverride);
-  if (fault == Fault::OkBomDeclaration) reply.body.insert(0, "\xEF\xBB\xBF");
-  if (fault == Fault::OkUtf16Bom) {
-    std::string text = reply.body;
-    const std::string from = "encoding=\"UTF-8\"";
-    text.replace(text.find(from), from.size(), "encoding=\"UTF-16\"");
-    reply.body = Utf16LittleEndianWithBom(text);
-    reply.contentType = "application/xml";
-  }
-  if (settings_.verbose) {
-    std::fprintf(stderr, "%s %s -> %d %s [%s]\n", request.method.c_str(), request.target.c_str(), reply.status,
-                 answer.root.c_str(), std::string(FaultName(fault)).c_str());
-  }
-  return reply;
+  return GeneralException(404, "INVALID_REQUEST", "No such operation: " + std::string(operation));
+}
+
+Answer Service::GeneralError(int status, const Envelope& envelope, std::string_view errorCode,
+                             std::string_view message) const {
+  return GeneralErrorAnswer(status, envelope.requestId, envelope.software, errorCode, message);
+}
+
+Answer Service::GeneralException(int status, std::string_view errorCode, std::string_view message) const {
+  return GeneralExceptionAnswer(status, errorCode, message);
+}
+
+std::string Service::Document(const Answer& answer, bool declaration, std::string_view rootOverride) const {
+  return kelvo::simulator::Document(answer, declaration, rootOverride);
 }
 
 Answer Service::Process(Operation operation, const Envelope& envelope) {
@@ -254,8 +109,7 @@ Answer Service::Process(Operation operation, const Envelope& envelope) {
     if (!errors.empty()) {
       std::vector<TechnicalMessage> messages;
       for (const auto& error : errors) messages.push_back({"ERROR", "SCHEMA_VIOLATION", error.substr(0, 1000)});
-      std::lock_guard lock(mutex_);
-      ++counters_["schemaViolations"];
+      Count("schemaViolations");
       return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "SCHEMA_VIOLATION",
                                 "Request is not valid against the schema", messages);
     }
@@ -287,8 +141,7 @@ std::optional<Answer> Service::Authenticate(Operation operation, const Envelope&
   const auto taxNumber = ChildText(userBlock, kCommonNs, "taxNumber");
   const xmlNode* signature = Child(userBlock, kCommonNs, "requestSignature");
   auto error = [&](int status, std::string_view code, std::string_view message) {
-    std::lock_guard lock(mutex_);
-    ++counters_["rejected." + std::string(code)];
+    Count("rejected." + std::string(code));
     return GeneralErrorAnswer(status, envelope.requestId, envelope.software, code, message);
   };
   if (!requestId || !timestamp || !login || passwordHash == nullptr || !taxNumber || signature == nullptr) {
@@ -326,13 +179,10 @@ std::optional<Answer> Service::Authenticate(Operation operation, const Envelope&
   if (Attribute(signature, "cryptoType") != "SHA3-512" || Trimmed(Text(signature)) != Sha3_512Hex(base)) {
     return error(400, "INVALID_REQUEST_SIGNATURE", "The request signature is not valid");
   }
-  {
-    std::lock_guard lock(mutex_);
-    if (!requestIds_[user->login].insert(*requestId).second) {
-      ++counters_["rejected.REQUEST_ID_NOT_UNIQUE"];
-      return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "REQUEST_ID_NOT_UNIQUE",
-                                "The request identifier " + *requestId + " was used before");
-    }
+  if (!requestIds_.FirstUse(user->login, *requestId)) {
+    Count("rejected.REQUEST_ID_NOT_UNIQUE");
+    return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "REQUEST_ID_NOT_UNIQUE",
+                              "The request identifier " + *requestId + " was used before");
   }
   return std::nullopt;
 }
@@ -340,12 +190,8 @@ std::optional<Answer> Service::Authenticate(Operation operation, const Envelope&
 Answer Service::TokenExchange(const Envelope& envelope, const TechnicalUser& user) {
   const auto now = Clock::now();
   const auto validTo = now + std::chrono::seconds(settings_.tokenValiditySeconds);
-  const std::string token = NewToken();
-  {
-    std::lock_guard lock(mutex_);
-    tokens_[token] = Token{user.login, validTo, false};
-    ++counters_["tokensIssued"];
-  }
+  const std::string token = tokens_.Issue(user.login, validTo);
+  Count("tokensIssued");
   Answer answer{200, "TokenExchangeResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
   answer.inner += Leaf("encodedExchangeToken", Base64Encode(AesEcbEncrypt(user.exchangeKey, token)));
   answer.inner += Leaf("tokenValidityFrom", Timestamp(now)) + Leaf("tokenValidityTo", Timestamp(validTo));
@@ -374,19 +220,12 @@ Answer Service::Submit(Operation operation, const Envelope& envelope, const Tech
   std::stable_sort(transaction.items.begin(), transaction.items.end(),
                    [](const Item& a, const Item& b) { return a.index < b.index; });
 
-  std::lock_guard lock(mutex_);
-  const auto found = tokens_.find(token);
-  std::string problem;
-  if (token.empty()) problem = "The request carries no exchange token";
-  else if (found == tokens_.end() || found->second.login != user.login) problem = "The exchange token is unknown";
-  else if (found->second.used) problem = "The exchange token was already used";
-  else if (now > found->second.validTo) problem = "The exchange token has expired";
-  if (!problem.empty()) {
-    ++counters_["rejected.INVALID_EXCHANGE_TOKEN"];
+  if (const std::string problem = tokens_.Spend(token, user.login, now); !problem.empty()) {
+    Count("rejected.INVALID_EXCHANGE_TOKEN");
     return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "INVALID_EXCHANGE_TOKEN", problem);
   }
-  found->second.used = true;
-  ++counters_["transactions"];
+  std::lock_guard lock(mutex_);
+  Count("transactions");
   Answer answer{200, invoices ? "ManageInvoiceResponse" : "ManageAnnulmentResponse", false,
                 OkEnvelope(envelope.requestId, envelope.software, now) + Leaf("transactionId", transaction.id)};
   transactionOrder_.push_back(transaction.id);
@@ -440,7 +279,7 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
   record.insDate = transaction.received;
   record.invoiceDataBase64 = item.base64;
   invoices_.push_back(std::move(record));
-  ++counters_["invoicesStored"];
+  Count("invoicesStored");
   item.status = "DONE";
 }
 
@@ -469,11 +308,9 @@ Answer Service::TransactionStatus(const Envelope& envelope, const TechnicalUser&
   // The service tells nothing about a transaction of another taxpayer.
   if (found == transactions_.end() || found->second.taxNumber != user.taxNumber) return answer;
   Transaction& transaction = found->second;
-  const bool due = settings_.doneAfterMs
-                       ? now - transaction.received >= std::chrono::milliseconds(*settings_.doneAfterMs)
-                       : transaction.statusQueries >= settings_.doneAfterQueries;
-  ++transaction.statusQueries;
-  if (due && !transaction.finished) Finish(transaction);
+  if (OutcomeDue(settings_, transaction.received, transaction.statusQueries, now) && !transaction.finished) {
+    Finish(transaction);
+  }
   if (transaction.items.empty()) return answer;
   std::string& out = answer.inner;
   out += "<processingResults>";
@@ -703,45 +540,6 @@ Answer Service::TransactionList(const Envelope& envelope, const TechnicalUser& u
   }
   out += "</transactionListResult>";
   return answer;
-}
-
-std::string Service::StatsText() const {
-  std::lock_guard lock(mutex_);
-  std::ostringstream out;
-  for (const auto& [key, value] : counters_) out << key << '=' << value << '\n';
-  if (last_) {
-    auto header = [&](std::string_view name) {
-      for (const auto& [key, value] : last_->headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-          return value;
-        }
-      }
-      return std::string();
-    };
-    out << "lastMethod=" << last_->method << '\n'
-        << "lastPath=" << last_->target << '\n'
-        << "lastContentType=" << header("Content-Type") << '\n'
-        << "lastAccept=" << header("Accept") << '\n'
-        << "lastExpect=" << header("Expect") << '\n'
-        << "lastContentLength=" << header("Content-Length") << '\n'
-        << "lastTransferEncoding=" << header("Transfer-Encoding") << '\n'
-        << "lastBodyBytes=" << last_->body.size() << '\n'
-        << "lastTlsVersion=" << last_->tlsVersion << '\n'
-        << "lastConnectionId=" << last_->connectionId << '\n';
-  }
-  return out.str();
-}
-
-std::optional<RequestRecord> Service::LastRequest() const {
-  std::lock_guard lock(mutex_);
-  return last_;
-}
-
-void Service::ResetStats() {
-  std::lock_guard lock(mutex_);
-  counters_.clear();
-  last_.reset();
 }
 
 }  // namespace kelvo::simulator

@@ -1,9 +1,9 @@
 #pragma once
-// The simulated service: authenticates each request the way the real one
-// does (password digest, request signature, timestamp window, unique request
-// identifiers, single-use exchange tokens), validates it against the
-// official schemas when they are given, and answers the API 3.0 operations
-// from what it was told before.
+// The simulated service's API 3.0 generation, at /invoiceService/v3/:
+// authenticates each request the way the real one does (password digest,
+// request signature, timestamp window, unique request identifiers, single-use
+// exchange tokens), validates it against the official schemas when they are
+// given, and answers the API 3.0 operations from what it was told before.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -16,45 +16,45 @@
 #include <vector>
 
 #include "Answers.h"
+#include "ClientState.h"
 #include "Directory.h"
-#include "Faults.h"
-#include "HttpServer.h"
+#include "Generation.h"
 #include "InvoiceRecord.h"
+#include "ServiceRecord.h"
 #include "Xml.h"
 
 namespace kelvo::simulator {
 
+// How the generations behave, the same for each.
 struct ServiceSettings {
   int doneAfterQueries = 1;                     // status queries answered RECEIVED before the outcome
   std::optional<long> doneAfterMs;              // when set, time decides instead of the count
   long tokenValiditySeconds = 300;
   long maxSkewSeconds = 24 * 60 * 60;
-  std::uint64_t hugeBodyBytes = std::uint64_t{300} << 20;
-  bool verbose = false;
 };
 
-// What the last service request looked like, for tests that check what the
-// client put on the wire.
-struct RequestRecord {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  std::string tlsVersion;
-  std::uint64_t connectionId = 0;
-};
+// Whether the outcome of a submission received at `received` shows at a
+// status query now: after doneAfterMs, or else after doneAfterQueries
+// queries. Counts the query.
+bool OutcomeDue(const ServiceSettings& settings, Clock::time_point received, int& statusQueries,
+                Clock::time_point now);
 
-class Service {
+class Service : public Generation {
  public:
+  // Counts what it does (tokens issued, rejections...) in `record`, which
+  // must outlive it.
   Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
-          FaultControl& faults);
+          ServiceRecord& record);
 
-  HttpReply Handle(const HttpRequest& request);
-
-  // key=value lines of the service's own counters.
-  std::string StatsText() const;
-  std::optional<RequestRecord> LastRequest() const;
-  void ResetStats();
+  std::string_view PathPrefix() const override;
+  std::optional<std::string> AnswerRoot(std::string_view operation) const override;
+  std::string_view AnswerNamespace() const override;
+  void ReadEnvelope(RequestEnvelope& envelope) const override;
+  Answer Process(std::string_view operation, const RequestEnvelope& envelope) override;
+  Answer GeneralError(int status, const RequestEnvelope& envelope, std::string_view errorCode,
+                      std::string_view message) const override;
+  Answer GeneralException(int status, std::string_view errorCode, std::string_view message) const override;
+  std::string Document(const Answer& answer, bool declaration, std::string_view rootOverride) const override;
 
  private:
   enum class Operation {
@@ -69,7 +69,7 @@ class Service {
     QueryInvoiceChainDigest,
     QueryTransactionList,
   };
-  struct Envelope;
+  using Envelope = RequestEnvelope;
   struct Item {
     int index = 0;
     std::string operation;
@@ -89,13 +89,8 @@ class Service {
     int statusQueries = 0;
     bool finished = false;
   };
-  struct Token {
-    std::string login;
-    Clock::time_point validTo;
-    bool used = false;
-  };
-
   Answer Process(Operation operation, const Envelope& envelope);
+  void Count(std::string_view counter) { record_.Count(counter); }
   std::optional<Answer> Authenticate(Operation operation, const Envelope& envelope, const TechnicalUser*& user);
   Answer TokenExchange(const Envelope& envelope, const TechnicalUser& user);
   Answer Submit(Operation operation, const Envelope& envelope, const TechnicalUser& user);
@@ -115,16 +110,15 @@ class Service {
   Directory directory_;
   std::shared_ptr<const SchemaSet> schemas_;
   ServiceSettings settings_;
-  FaultControl& faults_;
+  ServiceRecord& record_;
+
+  RequestIds requestIds_;
+  ExchangeTokens tokens_;
 
   mutable std::mutex mutex_;  // everything below
-  std::map<std::string, std::set<std::string>> requestIds_;  // login -> request identifiers seen
-  std::map<std::string, Token> tokens_;
   std::map<std::string, Transaction> transactions_;
   std::vector<std::string> transactionOrder_;
   std::vector<InvoiceRecord> invoices_;
-  std::optional<RequestRecord> last_;
-  std::map<std::string, std::uint64_t> counters_;
 };
 
 }  // namespace kelvo::simulator

@@ -64,8 +64,9 @@ std::string Escape(std::string_view text);
 // (libxml2 allows concurrent validation with one validation context each).
 class SchemaSet {
  public:
-  // Loads <dir>/api-3.0/all.xsd; throws std::runtime_error naming the file.
-  explicit SchemaSet(const std::filesystem::path& schemasDir);
+  // Loads a schema entry point such as <dir>/api-3.0/all.xsd, which imports
+  // every namespace with its file; throws std::runtime_error naming the file.
+  explicit SchemaSet(const std::filesystem::path& entry);
   ~SchemaSet();
   SchemaSet(const SchemaSet&) = delete;
   SchemaSet& operator=(const SchemaSet&) = delete;

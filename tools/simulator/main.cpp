@@ -1,5 +1,5 @@
 // kelvo-simulator: a local stand-in for the Online Invoice System service's
-// API 3.0, for tests and the demo. See README.md for the options.
+// API 3.0 and API 1.x, for tests and the demo. See README.md for the options.
 #include <libxml/parser.h>
 
 #include <csignal>
@@ -15,7 +15,9 @@
 #include "Control.h"
 #include "Directory.h"
 #include "Faults.h"
+#include "Front.h"
 #include "HttpServer.h"
+#include "LegacyService.h"
 #include "Service.h"
 #include "Tls.h"
 #include "Xml.h"
@@ -34,6 +36,7 @@ struct Options {
   Fault fault = Fault::None;
   long delayMs = 0;
   ServiceSettings service;
+  FrontSettings front;
 };
 
 void PrintHelp() {
@@ -46,7 +49,8 @@ void PrintHelp() {
       "  --write-cert PATH          write the generated certificate there (a CA bundle for clients)\n"
       "  --tls-min V, --tls-max V   TLS version range: 1.1, 1.2 or 1.3\n"
       "  --users FILE               technical users and taxpayers (format in README.md)\n"
-      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd\n"
+      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd (API 1.x:\n"
+      "                             DIR/api-1.0/all.xsd or DIR/api-1.1/all.xsd by requestVersion)\n"
       "  --fault MODE               start in this fault mode (see below)\n"
       "  --delay-ms N               wait N ms before every service answer\n"
       "  --done-after-queries N     status queries answered RECEIVED before the outcome (default 1)\n"
@@ -118,9 +122,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (option == "--token-validity-seconds") {
       options.service.tokenValiditySeconds = Number(option, value());
     } else if (option == "--huge-body-bytes") {
-      options.service.hugeBodyBytes = static_cast<std::uint64_t>(Number(option, value()));
+      options.front.hugeBodyBytes = static_cast<std::uint64_t>(Number(option, value()));
     } else if (option == "--verbose") {
-      options.service.verbose = true;
+      options.front.verbose = true;
     } else {
       throw std::runtime_error("unknown option \"" + option + "\" (see --help)");
     }
@@ -145,22 +149,32 @@ int Run(int argc, char** argv) {
   xmlInitParser();
   Directory directory = options.users ? Directory::Load(*options.users) : Directory();
   std::shared_ptr<const SchemaSet> schemas;
-  if (options.schemas) schemas = std::make_shared<const SchemaSet>(*options.schemas);
+  LegacyService::Schemas legacySchemas;
+  if (options.schemas) {
+    schemas = std::make_shared<const SchemaSet>(*options.schemas / "api-3.0" / "all.xsd");
+    legacySchemas.version10 = std::make_shared<const SchemaSet>(*options.schemas / "api-1.0" / "all.xsd");
+    legacySchemas.version11 = std::make_shared<const SchemaSet>(*options.schemas / "api-1.1" / "all.xsd");
+  }
   std::unique_ptr<TlsContext> tls;
   if (options.https) tls = std::make_unique<TlsContext>(options.tls);
 
   FaultControl faults;
   faults.Set(options.fault);
   faults.delayMs = options.delayMs;
-  Service service(std::move(directory), schemas, options.service, faults);
+  ServiceRecord record;
+  // The generations, each at its own path prefix; the first also answers
+  // paths that none serves.
+  Service service(directory, schemas, options.service, record);
+  LegacyService legacyService(directory, legacySchemas, options.service, record);
+  ServiceFront front({&service, &legacyService}, faults, record, options.front);
 
   HttpServer::Settings serviceSettings;
   serviceSettings.port = options.port;
   serviceSettings.tls = tls ? tls->Get() : nullptr;
-  HttpServer serviceListener(serviceSettings, [&service](const HttpRequest& request) { return service.Handle(request); });
+  HttpServer serviceListener(serviceSettings, [&front](const HttpRequest& request) { return front.Handle(request); });
 
   const pid_t self = getpid();
-  Control control(service, faults, serviceListener, [self] { kill(self, SIGTERM); });
+  Control control(record, faults, serviceListener, [self] { kill(self, SIGTERM); });
   HttpServer::Settings controlSettings;
   controlSettings.port = options.controlPort;
   HttpServer controlListener(controlSettings, [&control](const HttpRequest& request) { return control.Handle(request); });

@@ -92,7 +92,7 @@ enum class NodeKind : std::uint8_t {
 
 // How a value is written and read. The C++ type behind each kind is fixed:
 // String, NonNegativeInteger: std::string; Boolean: bool; Int32: std::int32_t;
-// Decimal: Decimal; DateTime, Date, HeaderTimestamp: DateTime; Base64:
+// Decimal: Decimal; DateTime, Date, (Local)HeaderTimestamp: DateTime; Base64:
 // std::vector<std::uint8_t>; Enumeration: the enum; Object: a MessageObject.
 enum class ValueKind : std::uint8_t {
   String,
@@ -106,6 +106,7 @@ enum class ValueKind : std::uint8_t {
   Enumeration,
   Object,              // nested message object
   HeaderTimestamp,     // the header's "yyyy-MM-ddTHH:mm:ss.fffZ", always UTC
+  LocalHeaderTimestamp,  // the same text, read as the host's local time (API 1.x)
 };
 
 enum class ListForm : std::uint8_t {
@@ -545,7 +546,8 @@ constexpr MemberInfo Basic(std::string_view memberName, std::string_view xmlName
 
 constexpr bool CanNarrow(ValueKind from, ValueKind to) {
   return from == to || (from == ValueKind::String && to == ValueKind::NonNegativeInteger) ||
-         (from == ValueKind::DateTime && (to == ValueKind::Date || to == ValueKind::HeaderTimestamp));
+         (from == ValueKind::DateTime && (to == ValueKind::Date || to == ValueKind::HeaderTimestamp ||
+                                          to == ValueKind::LocalHeaderTimestamp));
 }
 
 }  // namespace detail

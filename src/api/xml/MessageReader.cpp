@@ -45,6 +45,9 @@ void AssignScalar(const ClassInfo& declaring, std::string_view node, ValueKind k
       case ValueKind::HeaderTimestamp:
         *static_cast<DateTime*>(slot) = ParseHeaderTimestamp(TrimXmlWhiteSpace(text));
         return;
+      case ValueKind::LocalHeaderTimestamp:
+        *static_cast<DateTime*>(slot) = ParseLocalHeaderTimestamp(TrimXmlWhiteSpace(text));
+        return;
       case ValueKind::Base64:
         *static_cast<std::vector<std::uint8_t>*>(slot) = DecodeBase64(text);
         return;

@@ -433,7 +433,8 @@ class Writer {
       case ValueKind::Decimal: return 12;
       case ValueKind::DateTime: return 24;
       case ValueKind::Date: return 10;
-      case ValueKind::HeaderTimestamp: return 24;
+      case ValueKind::HeaderTimestamp:
+      case ValueKind::LocalHeaderTimestamp: return 24;
       case ValueKind::Enumeration: {
         const EnumInfo& info = enumInfo();
         const auto index = static_cast<std::size_t>(info.get(value));
@@ -460,6 +461,7 @@ class Writer {
       case ValueKind::Date:
         return FormatDate(*static_cast<const DateTime*>(value));
       case ValueKind::HeaderTimestamp:
+      case ValueKind::LocalHeaderTimestamp:
         return FormatHeaderTimestamp(*static_cast<const DateTime*>(value));
       case ValueKind::Base64:
         return EncodeBase64(*static_cast<const std::vector<std::uint8_t>*>(value));

@@ -2,16 +2,19 @@
 
 #include <utility>
 
+#include "communication/CommunicatorSettings.h"
+#include "communication/EnumerationTexts.h"
 #include "communication/SignatureBase.h"
-#include "communication/v3/EnumerationTexts.h"
+#include "communication/SoftwareBlock.h"
+#include "communication/SubmittedOperations.h"
 #include "communication/v3/OperationHash.h"
-#include "communication/v3/TokenDecryption.h"
 #include "communication/v3/TokenExchangeResponseExt.h"
 
 namespace kelvo::Communication::v3 {
 
 namespace v3api = api::v3;
 using Common::MissingArgumentError;
+using Common::ParseEnumerationText;
 
 namespace {
 
@@ -20,8 +23,7 @@ constexpr std::string_view kHeaderVersion = "1.0";
 constexpr std::string_view kPasswordHashType = "SHA-512";
 constexpr std::string_view kSignatureType = "SHA3-512";
 
-// Settings keys of the service address and the operation paths.
-constexpr std::string_view kOsaUri = "osaUri";
+// Settings keys of the operation paths.
 constexpr std::string_view kOperationTokenExchange = "operationTokenExchange";
 constexpr std::string_view kOperationManageInvoice = "operationManageInvoice";
 constexpr std::string_view kOperationManageAnnulment = "operationManageAnnulment";
@@ -35,16 +37,6 @@ constexpr std::string_view kOperationQueryInvoiceDigest = "operationQueryInvoice
 // The exchange key handed to the pipeline by every operation but the token
 // exchange: the answer hook then has nothing to decrypt with.
 const std::optional<std::string> kNoExchangeKey = std::string();
-
-// The service address and the operation path, read before anything else.
-struct Address {
-  std::string uri;
-  std::string path;
-};
-
-Address ReadAddress(const Common::SettingsCollection& settings, std::string_view pathKey) {
-  return Address{settings.Get(kOsaUri), settings.Get(pathKey)};
-}
 
 template <class Block>
 Block& BlockAs(api::xml::MessageObject& block, std::string_view hook) {
@@ -70,54 +62,13 @@ struct SubmittedDocument {
   std::string operationHash;
 };
 
-// The documents list and the operation texts of a submission, checked before
-// anything is logged or sent: every document and its operation text present.
-template <class OperationType>
-std::vector<OperationType> ParseOperations(std::string_view operationName,
-                                           const Communicator::TextList& operations,
-                                           const Communicator::TextList& unsecuredxmls) {
-  if (!unsecuredxmls) {
-    throw MissingArgumentError(std::string(operationName) + ": the documents list (unsecuredxmls) is missing");
-  }
-  const std::size_t count = unsecuredxmls->size();
-  const std::size_t texts = operations ? operations->size() : 0;
-  std::vector<OperationType> parsed;
-  parsed.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string position = std::to_string(i + 1);
-    if (!(*unsecuredxmls)[i]) {
-      throw MissingArgumentError(std::string(operationName) + ": document " + position + " is missing");
-    }
-    if (i >= texts) {
-      throw MissingArgumentError(std::string(operationName) + ": document " + position +
-                                 " has no operation text (" + std::to_string(count) +
-                                 " documents, " + std::to_string(texts) + " operation texts)");
-    }
-    const std::optional<std::string>& text = (*operations)[i];
-    if (!text) {
-      throw MissingArgumentError(std::string(operationName) + ": the operation text of document " +
-                                 position + " is missing");
-    }
-    try {
-      parsed.push_back(ParseEnumerationText<OperationType>(*text));
-    } catch (const api::xml::EnumerationTextError& failure) {
-      throw api::xml::EnumerationTextError(std::string(operationName) +
-                                           ": the operation text of document " + position + ": " +
-                                           failure.what());
-    }
-  }
-  return parsed;
-}
-
 template <class OperationType>
 SubmittedDocument Submit(OperationType operation, const std::string& document) {
   SubmittedDocument submitted;
-  // One copy of the bytes, without first filling the vector.
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
-  submitted.bytes.assign(bytes, bytes + document.size());
+  submitted.bytes = Common::DocumentBytes(document);
   // The digest input: the operation's member name, then the base64 text of
   // the document's bytes, exactly as the request carries them.
-  submitted.operationHash = OperationHash(MemberName(operation), submitted.bytes);
+  submitted.operationHash = OperationHash(Common::MemberName(operation), submitted.bytes);
   return submitted;
 }
 
@@ -157,34 +108,13 @@ void Communicator::FillUserHeaderType(api::xml::MessageObject& userHeaderType, c
 
 void Communicator::FillSoftwareType(api::xml::MessageObject& softwareType,
                                     const Text& softwareId) const {
-  auto& software = BlockAs<v3api::SoftwareType>(softwareType, "FillSoftwareType");
-  const Common::SettingsCollection& settings = Settings();
-  software.softwareId = softwareId ? *softwareId : settings.Get("softwareId");
-  software.softwareName = settings.Get("softwareName");
-  software.softwareMainVersion = settings.Get("softwareMainVersion");
-  software.softwareDevContact = settings.Get("softwareDevContact");
-  software.softwareDevCountryCode = settings.Get("softwareDevCountryCode");
-  software.softwareDevName = settings.Get("softwareDevName");
-  software.softwareDevTaxNumber = settings.Get("softwareDevTaxNumber");
-  try {
-    software.softwareOperation =
-        ParseEnumerationText<v3api::SoftwareOperationType>(settings.Get("softwareOperation"));
-  } catch (const api::xml::EnumerationTextError& failure) {
-    throw Common::ConfigurationError("The setting 'softwareOperation' names neither LOCAL_SOFTWARE nor ONLINE_SERVICE: " +
-                                     std::string(failure.what()));
-  }
+  Common::FillSoftwareBlock(BlockAs<v3api::SoftwareType>(softwareType, "FillSoftwareType"), Settings(),
+                            softwareId);
 }
 
 void Communicator::IsResponseTokenExchangeResponse(std::unique_ptr<api::xml::MessageObject>& responseObj,
                                                    const Text& exchangeKey) const {
-  auto* answer = dynamic_cast<v3api::TokenExchangeResponse*>(responseObj.get());
-  if (answer == nullptr || dynamic_cast<TokenExchangeResponseExt*>(answer) != nullptr) {
-    return;  // an error answer or another operation's answer
-  }
-  std::string token = DecryptExchangeToken(answer->encodedExchangeToken, exchangeKey, CipherMode());
-  auto extended = std::make_unique<TokenExchangeResponseExt>(std::move(*answer));
-  extended->decodedExchangeToken = std::move(token);
-  responseObj = std::move(extended);
+  Common::ExtendTokenExchangeAnswer<v3api::TokenExchangeResponse>(responseObj, exchangeKey, CipherMode());
 }
 
 // ---- request signature -----------------------------------------------------------
@@ -215,7 +145,7 @@ Communicator::Text Communicator::TokenExchangeOperation(const Text& requestId, c
                                                         const Text& password, const Text& taxNumber,
                                                         const Text& xmlSignkey, const Text& exchangeKey,
                                                         const Text& softwareId) const {
-  const Address address = ReadAddress(Settings(), kOperationTokenExchange);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationTokenExchange);
   v3api::TokenExchangeRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
@@ -229,13 +159,13 @@ Communicator::Text Communicator::ManageInvoiceOperation(
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const {
   constexpr std::string_view kName = "ManageInvoiceOperation";
-  const Address address = ReadAddress(Settings(), kOperationManageInvoice);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationManageInvoice);
   v3api::ManageInvoiceRequest request;
   request.header = std::move(*GetHeaderType<v3api::BasicHeaderType>(requestId));
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
   request.exchangeToken = exchangeToken;
 
-  const auto parsed = ParseOperations<v3api::ManageInvoiceOperationType>(kName, operations, unsecuredxmls);
+  const auto parsed = Common::ParseOperations<v3api::ManageInvoiceOperationType>(kName, operations, unsecuredxmls);
   v3api::InvoiceOperationListType& list = request.invoiceOperations.emplace();
   list.compressedContent = false;
   auto& items = list.invoiceOperation.emplace();
@@ -263,7 +193,7 @@ Communicator::Text Communicator::QueryInvoiceStatusOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& transactionId,
     bool returnOriginalRequest, const Text& softwareId) const {
-  const Address address = ReadAddress(Settings(), kOperationQueryTransactionStatus);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationQueryTransactionStatus);
   v3api::QueryTransactionStatusRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
@@ -280,13 +210,13 @@ Communicator::Text Communicator::ManageAnnulmentOperation(
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const {
   constexpr std::string_view kName = "ManageAnnulmentOperation";
-  const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationManageAnnulment);
   v3api::ManageAnnulmentRequest request;
   request.header = std::move(*GetHeaderType<v3api::BasicHeaderType>(requestId));
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
   request.exchangeToken = exchangeToken;
 
-  const auto parsed = ParseOperations<v3api::ManageAnnulmentOperationType>(kName, operations, unsecuredxmls);
+  const auto parsed = Common::ParseOperations<v3api::ManageAnnulmentOperationType>(kName, operations, unsecuredxmls);
   auto& items = request.annulmentOperations.emplace();
   items.reserve(parsed.size());
   std::vector<std::optional<std::string>> operationHashes;
@@ -312,7 +242,7 @@ Communicator::Text Communicator::QueryTaxpayerOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& /*transactionId*/,
     const Text& softwareId, const Text& queriedTaxNumber) const {
-  const Address address = ReadAddress(Settings(), kOperationQueryTaxpayer);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationQueryTaxpayer);
   v3api::QueryTaxpayerRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
@@ -326,7 +256,7 @@ Communicator::Text Communicator::QueryInvoiceDataOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
     const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const {
-  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceData);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationQueryInvoiceData);
   v3api::QueryInvoiceDataRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));
@@ -350,7 +280,7 @@ Communicator::Text Communicator::QueryInvoiceDigestOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& softwareId, const Text& invoiceDirection, std::int32_t page,
     const std::optional<v3api::InvoiceQueryParamsType>& invoiceParams) const {
-  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceDigest);
+  const Common::ServiceAddress address = Common::ReadServiceAddress(Settings(), kOperationQueryInvoiceDigest);
   v3api::QueryInvoiceDigestRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<v3api::SoftwareType>(softwareId));

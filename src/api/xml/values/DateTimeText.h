@@ -12,6 +12,12 @@
 // Header timestamp: "yyyy-MM-ddTHH:mm:ss.fffZ" of the UTC instant, exactly
 // three fraction digits, finer fractions cut off. Reading gives the instant
 // as a UTC value; a text without designator is taken as UTC.
+//
+// Local header timestamp (API 1.x): written as the header timestamp, where a
+// value of unspecified kind counts as local time. Reading gives the instant
+// of a text with "Z" or an offset as a local value, and a text without
+// designator as a value of unspecified kind, so that it is written back as
+// local time converted to UTC.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,5 +40,6 @@ DateTime ParseDate(std::string_view text);
 
 std::string FormatHeaderTimestamp(const DateTime& value);
 DateTime ParseHeaderTimestamp(std::string_view text);
+DateTime ParseLocalHeaderTimestamp(std::string_view text);
 
 }  // namespace kelvo::api::xml

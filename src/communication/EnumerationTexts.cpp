@@ -1,6 +1,6 @@
-#include "communication/v3/EnumerationTexts.h"
+#include "communication/EnumerationTexts.h"
 
-namespace kelvo::Communication::v3::detail {
+namespace kelvo::Communication::Common::detail {
 
 int ParseMemberText(std::string_view text, const api::xml::EnumInfo& info) {
   std::vector<std::string_view> names;
@@ -11,4 +11,4 @@ int ParseMemberText(std::string_view text, const api::xml::EnumInfo& info) {
   return api::xml::ParseEnumerationText(text, names, info.name);
 }
 
-}  // namespace kelvo::Communication::v3::detail
+}  // namespace kelvo::Communication::Common::detail
