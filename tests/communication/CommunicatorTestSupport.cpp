@@ -13,20 +13,6 @@ extern char** environ;
 
 namespace kelvo::test {
 
-ScopedTimeZone::ScopedTimeZone(const char* tz) : previous_(EnvironmentValue("TZ")) {
-  setenv("TZ", tz, 1);
-  tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-  if (previous_) {
-    setenv("TZ", previous_->c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-}
-
 CommunicatorFolder::CommunicatorFolder(const ConfigurationEntries& extra) {
   ConfigurationEntries entries = {
       {"loggerPath", LogPath().string()},

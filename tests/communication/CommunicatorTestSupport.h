@@ -12,6 +12,7 @@
 #include "api/xml/values/DateTime.h"
 #include "communication/BaseCommunicator.h"
 #include "support/CrLfText.h"
+#include "support/ScopedTimeZone.h"
 #include "support/WorkingFolder.h"
 
 namespace kelvo::test {
@@ -40,18 +41,6 @@ class TestCommunicator : public Communication::Common::BaseCommunicator {
                           const std::optional<std::string>&) const override {}
   void IsResponseTokenExchangeResponse(std::unique_ptr<api::xml::MessageObject>&,
                                        const std::optional<std::string>&) const override {}
-};
-
-// Sets TZ (and re-reads it) for the life of the object.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz);
-  ~ScopedTimeZone();
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
 };
 
 // The working folder of a communicator test: its configuration file has

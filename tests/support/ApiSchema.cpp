@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "support/TestPaths.h"
@@ -60,12 +62,14 @@ std::string ApiSchema::Validate(std::string_view document) const {
   return errors;
 }
 
-const ApiSchema* SharedApiSchema() {
-  static const std::unique_ptr<ApiSchema> schema = []() -> std::unique_ptr<ApiSchema> {
-    const auto shared = SharedDir();
-    if (!shared) return nullptr;
-    return std::make_unique<ApiSchema>(*shared / "schemas" / "api-3.0" / "all.xsd");
-  }();
+const ApiSchema* SharedApiSchema(std::string_view folder) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<ApiSchema>, std::less<>> schemas;
+  const std::lock_guard lock(mutex);
+  if (const auto found = schemas.find(folder); found != schemas.end()) return found->second.get();
+  const auto shared = SharedDir();
+  auto& schema = schemas[std::string(folder)];
+  if (shared) schema = std::make_unique<ApiSchema>(*shared / "schemas" / folder / "all.xsd");
   return schema.get();
 }
 

@@ -28,6 +28,15 @@ std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, con
   };
 }
 
+SettingChanges LegacyHostChanges(const std::string& requestVersion) {
+  return {
+      {"requestVersion", requestVersion},
+      {"operationTokenExchange", SimulatorProcess::LegacyOperationPath("tokenExchange")},
+      {"operationManageInvoice", SimulatorProcess::LegacyOperationPath("manageInvoice")},
+      {"operationQueryInvoiceStatus", SimulatorProcess::LegacyOperationPath("queryInvoiceStatus")},
+  };
+}
+
 HostFolder::HostFolder(const std::string& osaUri, const SettingChanges& changes)
     : settings_(HostSettings(*this, osaUri)) {
   Reconfigure(changes);

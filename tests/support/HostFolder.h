@@ -21,6 +21,11 @@ using SettingChanges = std::map<std::string, std::optional<std::string>>;
 // osaUri and the operation paths of the service (the simulator's too).
 std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, const std::string& osaUri);
 
+// The changes that make those settings a host of the legacy API 1.x
+// communicator: the three API 1.x operation paths of the simulator and the
+// request version.
+SettingChanges LegacyHostChanges(const std::string& requestVersion = "1.1");
+
 class HostFolder : public WorkingFolder {
  public:
   explicit HostFolder(const std::string& osaUri = kNoServiceUri, const SettingChanges& changes = {});

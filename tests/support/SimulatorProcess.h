@@ -88,6 +88,11 @@ class SimulatorProcess {
   static std::string OperationPath(std::string_view operation) {
     return "/invoiceService/v3/" + std::string(operation);
   }
+  // The same for the API 1.x generation, e.g.
+  // LegacyOperationPath("queryInvoiceStatus").
+  static std::string LegacyOperationPath(std::string_view operation) {
+    return "/invoiceService/v1/" + std::string(operation);
+  }
   // The simulator's self-signed certificate, to be trusted as the CA bundle
   // (HTTPS only; empty otherwise).
   const std::filesystem::path& CaBundlePath() const { return caBundle_; }

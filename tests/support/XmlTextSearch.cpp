@@ -15,12 +15,25 @@ std::string RootName(const std::string& xml) {
   return std::regex_search(text, match, root) ? match[2].str() : std::string();
 }
 
+namespace {
+std::regex ElementWithText(std::string_view localName) {
+  return std::regex("<([A-Za-z_][\\w.\\-]*:)?" + std::string(localName) + "(\\s[^>]*)?>([^<]*)</");
+}
+}  // namespace
+
 std::optional<std::string> ElementText(const std::string& xml, std::string_view localName) {
-  const std::regex element("<([A-Za-z_][\\w.\\-]*:)?" + std::string(localName) +
-                           "(\\s[^>]*)?>([^<]*)</");
   std::smatch match;
-  if (!std::regex_search(xml, match, element)) return std::nullopt;
+  if (!std::regex_search(xml, match, ElementWithText(localName))) return std::nullopt;
   return match[3].str();
+}
+
+std::vector<std::string> ElementTexts(const std::string& xml, std::string_view localName) {
+  const std::regex element = ElementWithText(localName);
+  std::vector<std::string> texts;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it) {
+    texts.push_back((*it)[3].str());
+  }
+  return texts;
 }
 
 std::size_t ElementCount(const std::string& xml, std::string_view localName) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvo::test {
 
@@ -12,6 +13,8 @@ namespace kelvo::test {
 std::string RootName(const std::string& xml);
 // The text of the first element with this local name, or nothing.
 std::optional<std::string> ElementText(const std::string& xml, std::string_view localName);
+// The texts of all elements with this local name, in document order.
+std::vector<std::string> ElementTexts(const std::string& xml, std::string_view localName);
 // How many elements with this local name the text holds.
 std::size_t ElementCount(const std::string& xml, std::string_view localName);
 
