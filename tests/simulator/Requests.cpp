@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <ctime>
@@ -128,6 +129,53 @@ std::string Submission(Envelope envelope, std::string_view token, const std::vec
   }
   body += annulment ? "</annulmentOperations>" : "</invoiceOperations>";
   return Request(annulment ? "ManageAnnulmentRequest" : "ManageInvoiceRequest", envelope, body);
+}
+
+std::string Crc32Decimal(std::string_view bytes) {
+  return std::to_string(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                              static_cast<uInt>(bytes.size())));
+}
+
+std::string LegacyRequest(std::string_view root, const Envelope& envelope, std::string_view version,
+                          std::string_view body) {
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(envelope.time.time_since_epoch()).count() % 1000;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
+  std::string base = envelope.requestId + Format(envelope.time, "%Y%m%d%H%M%S") + envelope.user.signKey;
+  for (const auto& checksum : envelope.operationHashes) base += checksum;
+  const std::string signature = envelope.signatureOverride.value_or(Sha512Hex(base));
+  const std::string passwordHash = envelope.passwordHashOverride.value_or(Sha512Hex(envelope.user.password));
+  std::string xml = "<" + std::string(root) + " xmlns=\"http://schemas.nav.gov.hu/OSA/1.0/api\">"
+                    "<header><requestId>" + envelope.requestId + "</requestId><timestamp>" +
+                    Format(envelope.time, "%Y-%m-%dT%H:%M:%S") + fraction + "</timestamp><requestVersion>" +
+                    std::string(version) + "</requestVersion></header>"
+                    "<user><login>" + envelope.user.login + "</login><passwordHash>" + passwordHash +
+                    "</passwordHash><taxNumber>" + envelope.user.taxNumber + "</taxNumber><requestSignature>" +
+                    signature + "</requestSignature></user>"
+                    "<software><softwareId>KELVOTEST000000001</softwareId><softwareName>simulator test</softwareName>"
+                    "<softwareOperation>LOCAL_SOFTWARE</softwareOperation><softwareMainVersion>1.0</softwareMainVersion>"
+                    "<softwareDevName>Kelvo</softwareDevName><softwareDevContact>dev@kelvo.invalid</softwareDevContact>"
+                    "<softwareDevCountryCode>HU</softwareDevCountryCode></software>";
+  xml += body;
+  xml += "</" + std::string(root) + ">";
+  return xml;
+}
+
+std::string LegacySubmission(Envelope envelope, std::string_view version, std::string_view token,
+                             const std::vector<Item>& items) {
+  std::string body = "<exchangeToken>" + std::string(token) +
+                     "</exchangeToken><invoiceOperations><technicalAnnulment>false</technicalAnnulment>"
+                     "<compressedContent>false</compressedContent>";
+  envelope.operationHashes.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string data = Base64(items[i].document);
+    envelope.operationHashes.push_back(Crc32Decimal(data));
+    body += "<invoiceOperation><index>" + std::to_string(i + 1) + "</index><operation>" + items[i].operation +
+            "</operation><invoice>" + data + "</invoice></invoiceOperation>";
+  }
+  body += "</invoiceOperations>";
+  return LegacyRequest("ManageInvoiceRequest", envelope, version, body);
 }
 
 namespace {

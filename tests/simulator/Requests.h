@@ -42,6 +42,21 @@ struct Item {
 // whose signature carries the operation hashes of the items.
 std::string Submission(Envelope envelope, std::string_view token, const std::vector<Item>& items, bool annulment = false);
 
+// ---- API 1.x: every element in /OSA/1.0/api, plain-text digests, the SHA-512
+// signature over the invoices' CRC-32 checksums ------------------------------
+
+// The standard CRC-32 of the bytes, in decimal (zlib's).
+std::string Crc32Decimal(std::string_view bytes);
+
+// A request of root `root` in request version `version` ("1.0", "1.1") with
+// the envelope blocks and then `body`; the per-item values of the signature
+// are envelope.operationHashes.
+std::string LegacyRequest(std::string_view root, const Envelope& envelope, std::string_view version,
+                          std::string_view body = {});
+// A ManageInvoiceRequest whose signature carries the checksums of the items.
+std::string LegacySubmission(Envelope envelope, std::string_view version, std::string_view token,
+                             const std::vector<Item>& items);
+
 // The text of the first element of this local name in an answer (any
 // namespace); empty when none. Throws when the answer is not XML.
 std::string ElementText(std::string_view xml, std::string_view localName);
