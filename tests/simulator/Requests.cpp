@@ -86,20 +86,32 @@ std::string NewRequestId() {
   return "RIDTEST" + std::to_string(std::time(nullptr)) + "N" + std::to_string(++counter);
 }
 
-std::string Request(std::string_view root, const Envelope& envelope, std::string_view body) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(envelope.time.time_since_epoch()).count() % 1000;
+namespace {
+
+// The header's "yyyy-MM-ddTHH:mm:ss.fffZ".
+std::string HeaderTime(std::chrono::system_clock::time_point time) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
+  return Format(time, "%Y-%m-%dT%H:%M:%S") + fraction;
+}
+
+// Request identifier, UTC time to the second, signing key, per-item values.
+std::string SignatureBase(const Envelope& envelope) {
   std::string base = envelope.requestId + Format(envelope.time, "%Y%m%d%H%M%S") + envelope.user.signKey;
-  for (const auto& hash : envelope.operationHashes) base += hash;
-  const std::string signature = envelope.signatureOverride.value_or(Sha3_512Hex(base));
+  for (const auto& item : envelope.operationHashes) base += item;
+  return base;
+}
+
+}  // namespace
+
+std::string Request(std::string_view root, const Envelope& envelope, std::string_view body) {
+  const std::string signature = envelope.signatureOverride.value_or(Sha3_512Hex(SignatureBase(envelope)));
   const std::string passwordHash = envelope.passwordHashOverride.value_or(Sha512Hex(envelope.user.password));
   std::string xml = "<" + std::string(root) +
                     " xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\" xmlns:common=\"http://schemas.nav.gov.hu/NTCA/1.0/common\">"
                     "<common:header><common:requestId>" + envelope.requestId + "</common:requestId><common:timestamp>" +
-                    Format(envelope.time, "%Y-%m-%dT%H:%M:%S") + fraction +
-                    "</common:timestamp><common:requestVersion>3.0</common:requestVersion>"
+                    HeaderTime(envelope.time) + "</common:timestamp><common:requestVersion>3.0</common:requestVersion>"
                     "<common:headerVersion>1.0</common:headerVersion></common:header>"
                     "<common:user><common:login>" + envelope.user.login +
                     "</common:login><common:passwordHash cryptoType=\"SHA-512\">" + passwordHash +
@@ -138,17 +150,11 @@ std::string Crc32Decimal(std::string_view bytes) {
 
 std::string LegacyRequest(std::string_view root, const Envelope& envelope, std::string_view version,
                           std::string_view body) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(envelope.time.time_since_epoch()).count() % 1000;
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
-  std::string base = envelope.requestId + Format(envelope.time, "%Y%m%d%H%M%S") + envelope.user.signKey;
-  for (const auto& checksum : envelope.operationHashes) base += checksum;
-  const std::string signature = envelope.signatureOverride.value_or(Sha512Hex(base));
+  const std::string signature = envelope.signatureOverride.value_or(Sha512Hex(SignatureBase(envelope)));
   const std::string passwordHash = envelope.passwordHashOverride.value_or(Sha512Hex(envelope.user.password));
   std::string xml = "<" + std::string(root) + " xmlns=\"http://schemas.nav.gov.hu/OSA/1.0/api\">"
                     "<header><requestId>" + envelope.requestId + "</requestId><timestamp>" +
-                    Format(envelope.time, "%Y-%m-%dT%H:%M:%S") + fraction + "</timestamp><requestVersion>" +
+                    HeaderTime(envelope.time) + "</timestamp><requestVersion>" +
                     std::string(version) + "</requestVersion></header>"
                     "<user><login>" + envelope.user.login + "</login><passwordHash>" + passwordHash +
                     "</passwordHash><taxNumber>" + envelope.user.taxNumber + "</taxNumber><requestSignature>" +

@@ -2,14 +2,16 @@
 // What the service remembers of its clients between requests, whatever the
 // generation: the request identifiers each user has used (a request
 // identifier is accepted once), the exchange tokens it issued (each valid
-// for one submission before it expires), and when a submission's outcome
-// shows. Safe for concurrent use.
+// for one submission before it expires), and the submissions until their
+// outcome is asked for. The first two are safe for concurrent use.
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Answers.h"
 #include "Time.h"
 
 namespace kelvo::simulator {
@@ -41,6 +43,27 @@ class ExchangeTokens {
   };
   std::mutex mutex_;
   std::map<std::string, Token> tokens_;
+};
+
+// One document of a submission and its outcome.
+struct SubmittedItem {
+  int index = 0;
+  std::string operation;
+  std::string base64;
+  std::string status = "RECEIVED";
+  std::vector<TechnicalMessage> technical;
+  std::vector<BusinessMessage> business;
+};
+
+// A submission as the service keeps it; each generation adds what it needs.
+struct SubmittedTransaction {
+  std::string login;
+  std::string taxNumber;
+  bool compressed = false;
+  std::vector<SubmittedItem> items;  // in index order
+  Clock::time_point received;
+  int statusQueries = 0;
+  bool finished = false;
 };
 
 // The text of a request element: white space around it removed, empty when

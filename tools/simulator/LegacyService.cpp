@@ -27,18 +27,14 @@ constexpr std::array<OperationInfo, 3> kOperations{{
 }};
 
 // The items of a submission in index order.
-struct SubmittedItem {
-  int index = 0;
-  std::string operation;
-  std::string base64;
-};
-
 std::vector<SubmittedItem> SubmittedItems(const xmlNode* root) {
   std::vector<SubmittedItem> items;
   const xmlNode* list = Child(root, kLegacyApiNs, "invoiceOperations");
   for (const xmlNode* node : Children(list, kLegacyApiNs, "invoiceOperation")) {
-    items.push_back({IntOr(ChildText(node, kLegacyApiNs, "index"), 0), Trimmed(ChildText(node, kLegacyApiNs, "operation")),
-                     Trimmed(Text(Child(node, kLegacyApiNs, "invoice")))});
+    SubmittedItem& item = items.emplace_back();
+    item.index = IntOr(ChildText(node, kLegacyApiNs, "index"), 0);
+    item.operation = Trimmed(ChildText(node, kLegacyApiNs, "operation"));
+    item.base64 = Trimmed(Text(Child(node, kLegacyApiNs, "invoice")));
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const SubmittedItem& a, const SubmittedItem& b) { return a.index < b.index; });
@@ -198,13 +194,7 @@ Answer LegacyService::ManageInvoice(const RequestEnvelope& envelope, const Techn
   transaction.received = now;
   transaction.compressed = IsTrue(ChildText(Child(envelope.root, kLegacyApiNs, "invoiceOperations"), kLegacyApiNs,
                                             "compressedContent"));
-  for (SubmittedItem& submitted : SubmittedItems(envelope.root)) {
-    Item item;
-    item.index = submitted.index;
-    item.operation = std::move(submitted.operation);
-    item.base64 = std::move(submitted.base64);
-    transaction.items.push_back(std::move(item));
-  }
+  transaction.items = SubmittedItems(envelope.root);
   const std::string id = "SIM1" + RandomText(12);
   record_.Count("transactions");
   {
@@ -218,9 +208,8 @@ Answer LegacyService::ManageInvoice(const RequestEnvelope& envelope, const Techn
 }
 
 void LegacyService::Finish(Transaction& transaction) const {
-  transaction.finished = true;
   const SchemaSet* schema = SchemaOf(transaction.requestVersion);
-  for (Item& item : transaction.items) {
+  for (SubmittedItem& item : transaction.items) {
     auto abort = [&item](std::string message) {
       item.status = "ABORTED";
       item.technical.push_back({"ERROR", "SCHEMA_VIOLATION", std::move(message)});
@@ -259,17 +248,13 @@ Answer LegacyService::QueryInvoiceStatus(const RequestEnvelope& envelope, const 
   Answer answer{200, "QueryInvoiceStatusResponse", false,
                 legacy::OkEnvelope(envelope.requestId, version, envelope.software, now)};
   std::lock_guard lock(mutex_);
-  const auto found = transactions_.find(id);
-  // The service tells nothing about a transaction of another taxpayer.
-  if (found == transactions_.end() || found->second.taxNumber != user.taxNumber) return answer;
-  Transaction& transaction = found->second;
-  if (OutcomeDue(settings_, transaction.received, transaction.statusQueries, now) && !transaction.finished) {
-    Finish(transaction);
-  }
-  if (transaction.items.empty()) return answer;
+  const Transaction* found = QueriedTransaction(transactions_, id, user.taxNumber, settings_, now,
+                                                [this](Transaction& due) { Finish(due); });
+  if (found == nullptr || found->items.empty()) return answer;
+  const Transaction& transaction = *found;
   std::string& out = answer.inner;
   out += "<processingResults>";
-  for (const Item& item : transaction.items) {
+  for (const SubmittedItem& item : transaction.items) {
     out += "<processingResult>" + Leaf("index", std::to_string(item.index)) +
            Leaf("invoiceStatus", transaction.finished ? item.status : "RECEIVED");
     if (transaction.finished) {

@@ -49,23 +49,10 @@ class LegacyService : public Generation {
 
  private:
   enum class Operation { TokenExchange, ManageInvoice, QueryInvoiceStatus };
-  struct Item {
-    int index = 0;
-    std::string operation;
-    std::string base64;
-    std::string status = "RECEIVED";
-    std::vector<TechnicalMessage> technical;
+  struct Transaction : SubmittedTransaction {
+    std::string requestVersion;  // of the submission, whose schema judges its invoices
   };
-  struct Transaction {
-    std::string login;
-    std::string taxNumber;
-    std::string requestVersion;
-    bool compressed = false;
-    std::vector<Item> items;
-    Clock::time_point received;
-    int statusQueries = 0;
-    bool finished = false;
-  };
+
   // "1.0" or "1.1", the schema that judges the request.
   static std::string RequestVersionOf(const RequestEnvelope& envelope);
   const SchemaSet* SchemaOf(const std::string& requestVersion) const;

@@ -48,14 +48,6 @@ std::string PagedCounts(int page, std::size_t total) {
 
 }  // namespace
 
-bool OutcomeDue(const ServiceSettings& settings, Clock::time_point received, int& statusQueries,
-                Clock::time_point now) {
-  const bool due = settings.doneAfterMs ? now - received >= std::chrono::milliseconds(*settings.doneAfterMs)
-                                        : statusQueries >= settings.doneAfterQueries;
-  ++statusQueries;
-  return due;
-}
-
 Service::Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
                  ServiceRecord& record)
     : directory_(std::move(directory)), schemas_(std::move(schemas)), settings_(settings), record_(record) {}
@@ -234,7 +226,6 @@ Answer Service::Submit(Operation operation, const Envelope& envelope, const Tech
 }
 
 void Service::Finish(Transaction& transaction) {
-  transaction.finished = true;
   for (auto& item : transaction.items) {
     if (transaction.annulment) {
       FinishAnnulment(item);
@@ -304,14 +295,10 @@ Answer Service::TransactionStatus(const Envelope& envelope, const TechnicalUser&
   const bool original = IsTrue(ChildText(envelope.root, kApiNs, "returnOriginalRequest"));
   Answer answer{200, "QueryTransactionStatusResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
-  const auto found = transactions_.find(id);
-  // The service tells nothing about a transaction of another taxpayer.
-  if (found == transactions_.end() || found->second.taxNumber != user.taxNumber) return answer;
-  Transaction& transaction = found->second;
-  if (OutcomeDue(settings_, transaction.received, transaction.statusQueries, now) && !transaction.finished) {
-    Finish(transaction);
-  }
-  if (transaction.items.empty()) return answer;
+  const Transaction* found = QueriedTransaction(transactions_, id, user.taxNumber, settings_, now,
+                                                [this](Transaction& due) { Finish(due); });
+  if (found == nullptr || found->items.empty()) return answer;
+  const Transaction& transaction = *found;
   std::string& out = answer.inner;
   out += "<processingResults>";
   for (const auto& item : transaction.items) {

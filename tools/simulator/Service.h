@@ -33,11 +33,28 @@ struct ServiceSettings {
   long maxSkewSeconds = 24 * 60 * 60;
 };
 
-// Whether the outcome of a submission received at `received` shows at a
-// status query now: after doneAfterMs, or else after doneAfterQueries
-// queries. Counts the query.
-bool OutcomeDue(const ServiceSettings& settings, Clock::time_point received, int& statusQueries,
-                Clock::time_point now);
+// The transaction `id` as a status query of the taxpayer `taxNumber` sees it
+// now: null when it is unknown or another taxpayer's (the service tells
+// nothing about those); else counted as queried, and settled by `finish`
+// when its outcome is due (after doneAfterMs, or else after
+// doneAfterQueries queries).
+template <class Transaction, class Finish>
+Transaction* QueriedTransaction(std::map<std::string, Transaction>& transactions, const std::string& id,
+                                const std::string& taxNumber, const ServiceSettings& settings,
+                                Clock::time_point now, Finish&& finish) {
+  const auto found = transactions.find(id);
+  if (found == transactions.end() || found->second.taxNumber != taxNumber) return nullptr;
+  Transaction& transaction = found->second;
+  const bool due = settings.doneAfterMs
+                       ? now - transaction.received >= std::chrono::milliseconds(*settings.doneAfterMs)
+                       : transaction.statusQueries >= settings.doneAfterQueries;
+  ++transaction.statusQueries;
+  if (due && !transaction.finished) {
+    transaction.finished = true;
+    finish(transaction);
+  }
+  return &transaction;
+}
 
 class Service : public Generation {
  public:
@@ -70,24 +87,10 @@ class Service : public Generation {
     QueryTransactionList,
   };
   using Envelope = RequestEnvelope;
-  struct Item {
-    int index = 0;
-    std::string operation;
-    std::string base64;
-    std::string status = "RECEIVED";
-    std::vector<TechnicalMessage> technical;
-    std::vector<BusinessMessage> business;
-  };
-  struct Transaction {
+  using Item = SubmittedItem;
+  struct Transaction : SubmittedTransaction {
     std::string id;
-    std::string login;
-    std::string taxNumber;
     bool annulment = false;
-    bool compressed = false;
-    std::vector<Item> items;
-    Clock::time_point received;
-    int statusQueries = 0;
-    bool finished = false;
   };
   Answer Process(Operation operation, const Envelope& envelope);
   void Count(std::string_view counter) { record_.Count(counter); }
