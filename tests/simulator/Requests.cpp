@@ -88,6 +88,14 @@ std::string NewRequestId() {
 
 namespace {
 
+// The software block every test request carries (in the api namespace of its
+// generation, the default namespace of the request).
+constexpr const char* kSoftwareBlock =
+    "<software><softwareId>KELVOTEST000000001</softwareId><softwareName>simulator test</softwareName>"
+    "<softwareOperation>LOCAL_SOFTWARE</softwareOperation><softwareMainVersion>1.0</softwareMainVersion>"
+    "<softwareDevName>Kelvo</softwareDevName><softwareDevContact>dev@kelvo.invalid</softwareDevContact>"
+    "<softwareDevCountryCode>HU</softwareDevCountryCode></software>";
+
 // The header's "yyyy-MM-ddTHH:mm:ss.fffZ".
 std::string HeaderTime(std::chrono::system_clock::time_point time) {
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
@@ -117,11 +125,8 @@ std::string Request(std::string_view root, const Envelope& envelope, std::string
                     "</common:login><common:passwordHash cryptoType=\"SHA-512\">" + passwordHash +
                     "</common:passwordHash><common:taxNumber>" + envelope.user.taxNumber +
                     "</common:taxNumber><common:requestSignature cryptoType=\"SHA3-512\">" + signature +
-                    "</common:requestSignature></common:user>"
-                    "<software><softwareId>KELVOTEST000000001</softwareId><softwareName>simulator test</softwareName>"
-                    "<softwareOperation>LOCAL_SOFTWARE</softwareOperation><softwareMainVersion>1.0</softwareMainVersion>"
-                    "<softwareDevName>Kelvo</softwareDevName><softwareDevContact>dev@kelvo.invalid</softwareDevContact>"
-                    "<softwareDevCountryCode>HU</softwareDevCountryCode></software>";
+                    "</common:requestSignature></common:user>" +
+                    kSoftwareBlock;
   xml += body;
   xml += "</" + std::string(root) + ">";
   return xml;
@@ -158,11 +163,8 @@ std::string LegacyRequest(std::string_view root, const Envelope& envelope, std::
                     std::string(version) + "</requestVersion></header>"
                     "<user><login>" + envelope.user.login + "</login><passwordHash>" + passwordHash +
                     "</passwordHash><taxNumber>" + envelope.user.taxNumber + "</taxNumber><requestSignature>" +
-                    signature + "</requestSignature></user>"
-                    "<software><softwareId>KELVOTEST000000001</softwareId><softwareName>simulator test</softwareName>"
-                    "<softwareOperation>LOCAL_SOFTWARE</softwareOperation><softwareMainVersion>1.0</softwareMainVersion>"
-                    "<softwareDevName>Kelvo</softwareDevName><softwareDevContact>dev@kelvo.invalid</softwareDevContact>"
-                    "<softwareDevCountryCode>HU</softwareDevCountryCode></software>";
+                    signature + "</requestSignature></user>" +
+                    kSoftwareBlock;
   xml += body;
   xml += "</" + std::string(root) + ">";
   return xml;

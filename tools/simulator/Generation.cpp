@@ -4,6 +4,13 @@
 
 namespace kelvo::simulator {
 
+const OperationInfo* FindOperation(std::span<const OperationInfo> operations, std::string_view path) {
+  for (const OperationInfo& operation : operations) {
+    if (operation.path == path) return &operation;
+  }
+  return nullptr;
+}
+
 void ReadEnvelopeIn(RequestEnvelope& envelope, std::string_view headerNs, std::string_view softwareNs) {
   if (const xmlNode* header = Child(envelope.root, headerNs, "header")) {
     if (auto id = ChildText(header, headerNs, "requestId"); id && !id->empty()) envelope.requestId = *id;

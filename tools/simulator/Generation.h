@@ -6,6 +6,7 @@
 // front (Front.h) does what all generations share: it records and counts the
 // requests, applies the fault modes and puts the answers on the wire.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,17 @@ class Generation {
   // not empty.
   virtual std::string Document(const Answer& answer, bool declaration, std::string_view rootOverride) const = 0;
 };
+
+// One operation of a generation: its path after the prefix, the root of its
+// request and the root of its answer.
+struct OperationInfo {
+  std::string_view path;
+  std::string_view requestRoot;
+  std::string_view responseRoot;
+};
+
+// The operation at `path`, or null.
+const OperationInfo* FindOperation(std::span<const OperationInfo> operations, std::string_view path);
 
 // Fills requestId from header/requestId in headerNs and the software block
 // from software in softwareNs (the root's children), as far as they exist.

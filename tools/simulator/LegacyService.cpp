@@ -13,12 +13,6 @@ constexpr std::string_view kPathPrefix = "/invoiceService/v1/";
 constexpr std::string_view kVersion10 = "1.0";
 constexpr std::string_view kVersion11 = "1.1";
 
-struct OperationInfo {
-  std::string_view path;
-  std::string_view requestRoot;
-  std::string_view responseRoot;
-};
-
 // Indexed by LegacyService::Operation.
 constexpr std::array<OperationInfo, 3> kOperations{{
     {"tokenExchange", "TokenExchangeRequest", "TokenExchangeResponse"},
@@ -49,10 +43,8 @@ LegacyService::LegacyService(Directory directory, Schemas schemas, ServiceSettin
 std::string_view LegacyService::PathPrefix() const { return kPathPrefix; }
 
 std::optional<std::string> LegacyService::AnswerRoot(std::string_view operation) const {
-  for (const auto& info : kOperations) {
-    if (info.path == operation) return std::string(info.responseRoot);
-  }
-  return std::nullopt;
+  const OperationInfo* info = FindOperation(kOperations, operation);
+  return info != nullptr ? std::optional<std::string>(info->responseRoot) : std::nullopt;
 }
 
 std::string_view LegacyService::AnswerNamespace() const { return kLegacyApiNs; }
@@ -90,12 +82,11 @@ Answer LegacyService::Error(int status, const RequestEnvelope& envelope, std::st
 }
 
 Answer LegacyService::Process(std::string_view operationName, const RequestEnvelope& envelope) {
-  const auto found = std::find_if(kOperations.begin(), kOperations.end(),
-                                  [&](const OperationInfo& info) { return info.path == operationName; });
-  if (found == kOperations.end()) {
+  const OperationInfo* found = FindOperation(kOperations, operationName);
+  if (found == nullptr) {
     return GeneralException(404, "INVALID_REQUEST", "No such operation: " + std::string(operationName));
   }
-  const auto operation = static_cast<Operation>(found - kOperations.begin());
+  const auto operation = static_cast<Operation>(found - kOperations.data());
   if (!envelope.doc) {
     return GeneralException(400, "INVALID_REQUEST", "The request body is not well-formed XML: " + envelope.parseError);
   }

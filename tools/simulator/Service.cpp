@@ -15,12 +15,6 @@ namespace {
 constexpr std::string_view kPathPrefix = "/invoiceService/v3/";
 constexpr std::size_t kPageSize = 100;
 
-struct OperationInfo {
-  std::string_view path;
-  std::string_view requestRoot;
-  std::string_view responseRoot;
-};
-
 // Indexed by Service::Operation.
 constexpr std::array<OperationInfo, 10> kOperations{{
     {"tokenExchange", "TokenExchangeRequest", "TokenExchangeResponse"},
@@ -55,10 +49,8 @@ Service::Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, 
 std::string_view Service::PathPrefix() const { return kPathPrefix; }
 
 std::optional<std::string> Service::AnswerRoot(std::string_view operation) const {
-  for (const auto& info : kOperations) {
-    if (info.path == operation) return std::string(info.responseRoot);
-  }
-  return std::nullopt;
+  const OperationInfo* info = FindOperation(kOperations, operation);
+  return info != nullptr ? std::optional<std::string>(info->responseRoot) : std::nullopt;
 }
 
 std::string_view Service::AnswerNamespace() const { return kApiNs; }
@@ -66,8 +58,8 @@ std::string_view Service::AnswerNamespace() const { return kApiNs; }
 void Service::ReadEnvelope(Envelope& envelope) const { ReadEnvelopeIn(envelope, kCommonNs, kApiNs); }
 
 Answer Service::Process(std::string_view operation, const Envelope& envelope) {
-  for (std::size_t i = 0; i < kOperations.size(); ++i) {
-    if (kOperations[i].path == operation) return Process(static_cast<Operation>(i), envelope);
+  if (const OperationInfo* info = FindOperation(kOperations, operation)) {
+    return Process(static_cast<Operation>(info - kOperations.data()), envelope);
   }
   return GeneralException(404, "INVALID_REQUEST", "No such operation: " + std::string(operation));
 }
