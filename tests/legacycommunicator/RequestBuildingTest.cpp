@@ -15,6 +15,7 @@
 #include "crypto/Crc32.h"
 #include "legacycommunicator/LegacyTestSupport.h"
 #include "support/JsonValue.h"
+#include "support/ScopedTimeZone.h"
 
 namespace kelvo::test {
 namespace {
@@ -100,6 +101,21 @@ TEST_F(LegacyRequestBuilding, EnvelopeCarriesTheExampleTimePlainDigestsAndTheSof
   // Plain texts: no attribute names an algorithm.
   EXPECT_THAT(Posted(), Not(HasSubstr("cryptoType")));
   EXPECT_THAT(Posted(), HasSubstr("<timestamp>2020-07-01T10:20:30.456Z</timestamp>"));
+}
+
+TEST_F(LegacyRequestBuilding, ARequestInTheRepeatedHourOfTheAutumnClockChangeKeepsItsTime) {
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  // 02:30:45 summer time; the clocks show 02:30:45 again an hour later.
+  communicator_.SetUtcClock([] {
+    return api::xml::DateTime::FromParts(2020, 10, 25, 0, 30, 45, 1'230'000, api::xml::DateTimeKind::Utc);
+  });
+  ASSERT_TRUE(Status(false).has_value());
+  const auto request = PostedAs<v1::QueryInvoiceStatusRequest>();
+  EXPECT_EQ(request->header->timestamp(), "2020-10-25T00:30:45.123Z");
+  EXPECT_THAT(Posted(), HasSubstr("<timestamp>2020-10-25T00:30:45.123Z</timestamp>"));
+  EXPECT_EQ(request->user->requestSignature,
+            Communication::Common::Sha512HexDigest(*request->header->requestId + "20201025003045" +
+                                                   DefaultSimulatorUser().signKey));
 }
 
 TEST_F(LegacyRequestBuilding, SignatureMatchesTheReferenceVectorsAndIsNotTheSha3One) {

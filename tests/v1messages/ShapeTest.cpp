@@ -66,15 +66,24 @@ TEST(V1Header, ItsConstructorSelectsVersion11AndHeaderVersion10WhichIsNeverWritt
   EXPECT_EQ(TextOf(Child(header, "requestVersion")), "1.1");
 }
 
-TEST(V1Header, TimestampTextWithZIsWrittenBackUnchangedAndHeldAsLocalTime) {
+TEST(V1Header, TimestampTextWithZIsWrittenBackUnchangedToTheMillisecond) {
   const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   api::BasicHeaderType header;
   header.timestamp("2020-07-01T10:20:30.4567Z");
   EXPECT_EQ(header.timestamp(), "2020-07-01T10:20:30.456Z");
-  EXPECT_EQ(header._timestamp.Kind(), xml::DateTimeKind::Local);
-  EXPECT_EQ(header._timestamp.Hour(), 12);  // summer time, two hours ahead
+  EXPECT_EQ(header._timestamp.ToLocalTime().Hour(), 12);  // summer time, two hours ahead
   header.timestamp("2020-07-01T12:20:30.456+02:00");
   EXPECT_EQ(header.timestamp(), "2020-07-01T10:20:30.456Z");
+}
+
+TEST(V1Header, AnInstantInTheRepeatedHourOfTheAutumnClockChangeIsWrittenBackUnchanged) {
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  api::BasicHeaderType header;
+  // 02:30 summer time; the clocks show 02:30 again an hour later.
+  header.timestamp("2020-10-25T00:30:00.000Z");
+  EXPECT_EQ(header.timestamp(), "2020-10-25T00:30:00.000Z");
+  header.timestamp("2020-10-25T01:30:00.000Z");
+  EXPECT_EQ(header.timestamp(), "2020-10-25T01:30:00.000Z");
 }
 
 TEST(V1Header, AnAnswerTimestampWithoutDesignatorIsTakenAsLocalTimeAndShiftedByTheOffset) {

@@ -21,8 +21,8 @@ DEVIATIONS = [
         why="The schema's header timestamp is one date-time element. In API 1.x the text is the "
             "member named timestamp, always written, in the form yyyy-MM-ddTHH:mm:ss.fffZ of the "
             "UTC instant; the date-time behind it is _timestamp, never written. Setting the text "
-            "keeps the instant as the host's local time, and a text without zone designator as a "
-            "time of unspecified kind, which is written back as local time converted to UTC."),
+            "keeps its instant, and a text without zone designator as a time of unspecified kind, "
+            "which is written back as local time converted to UTC."),
     ConstructorDefaults(
         "BasicHeaderType", {"requestVersion": "1.1", "headerVersion": "1.0"},
         why="The header's constructor sets requestVersion to 1.1 (the schema's default; the "

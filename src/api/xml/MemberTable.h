@@ -106,7 +106,7 @@ enum class ValueKind : std::uint8_t {
   Enumeration,
   Object,              // nested message object
   HeaderTimestamp,     // the header's "yyyy-MM-ddTHH:mm:ss.fffZ", always UTC
-  LocalHeaderTimestamp,  // the same text, read as the host's local time (API 1.x)
+  LocalHeaderTimestamp,  // the same text; one without designator read as local time (API 1.x)
 };
 
 enum class ListForm : std::uint8_t {

@@ -220,16 +220,7 @@ DateTime ParseHeaderTimestamp(std::string_view text) {
 DateTime ParseLocalHeaderTimestamp(std::string_view text) {
   const ParsedDateTime parsed = Parse(text);
   if (parsed.zone == ParsedDateTime::Zone::None) return parsed.wallClock;
-  const DateTime instant = parsed.zone == ParsedDateTime::Zone::Utc
-                               ? DateTime(parsed.wallClock.Ticks(), DateTimeKind::Utc)
-                               : UtcInstant(parsed, text);
-  try {
-    return instant.ToLocalTime();
-  } catch (const DateTimeRangeError&) {
-    // An instant within hours of the range's ends has no local time: the same
-    // instant stays UTC, which is written back the same.
-    return instant;
-  }
+  return ParseHeaderTimestamp(text);
 }
 
 }  // namespace kelvo::api::xml

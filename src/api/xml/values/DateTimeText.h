@@ -14,10 +14,12 @@
 // as a UTC value; a text without designator is taken as UTC.
 //
 // Local header timestamp (API 1.x): written as the header timestamp, where a
-// value of unspecified kind counts as local time. Reading gives the instant
-// of a text with "Z" or an offset as a local value, and a text without
-// designator as a value of unspecified kind, so that it is written back as
-// local time converted to UTC.
+// value of unspecified kind counts as local time. Reading gives a text
+// without designator as a value of unspecified kind, so that it is written
+// back as local time converted to UTC, and the instant of a text with "Z" or
+// an offset as a UTC value: held as local time, an instant in the hour the
+// clocks go back would be written back an hour off, since that local time
+// names two instants.
 #include <stdexcept>
 #include <string>
 #include <string_view>
