@@ -46,9 +46,17 @@
  *   - No error, exception or signal caused by bad input escapes into the
  *     host: every failure ends as a null result.
  *
- * Secrets: the password, signing key, exchange key and the decrypted exchange
- * token never appear in the log or the trace files; "********" stands in
- * their place.
+ *   - Once the service has answered, the answer reaches the host: a response
+ *     archive file or a log entry that cannot be written is reported in the
+ *     log and does not take the result away.
+ *
+ * Secrets: the password, signing key and exchange key never appear in the
+ * log, the response archive or the trace files; "********" stands in their
+ * place. Neither does the decrypted exchange token, with one exception: a
+ * submission's request entry in the log shows the request exactly as it was
+ * sent, its exchangeToken element included (the token is single-use).
+ * The log and the response archive files are created readable and writable
+ * by their owner only; a file that already exists keeps its permissions.
  */
 #ifndef KELVO_COMMUNICATION_H
 #define KELVO_COMMUNICATION_H
@@ -77,10 +85,13 @@ extern "C" {
  * accepted and ignored. Never pass a string of any other origin. */
 KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
 
-/* The message of the last failure that ended a call of this library on the
- * calling thread with a null result (configuration missing, bad operation
- * text, unwritable trace file, ...), or null when the last call on this
- * thread succeeded. The caller owns the copy (ReleaseResultString). */
+/* Why the last call of this library on the calling thread failed, or null
+ * when it succeeded. Every failure is told: before the request is sent
+ * (configuration missing, bad operation text, a log that cannot be written,
+ * ...) and after it (the service cannot be reached, an answer that is not
+ * XML or of no expected class, a token that cannot be decrypted, ...); the
+ * same words stand in the log's last entry when it could be written. The
+ * caller owns the copy (ReleaseResultString). */
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
 
 /* ---- The seven exported operations (API 3.0) ----------------------------- */
@@ -94,9 +105,11 @@ KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
  * exchangeKey shown as "********" (empty when missing or empty); after the
  * operation, /tmp/outb.log is replaced by the line "vege". Both files are
  * created with mode 0600 and never written through a symbolic link or into a
- * file of another user: such a file fails the call (null result). When
- * another token exchange is writing a trace file at that moment, the call
- * waits a short, bounded time and then goes on without writing it. */
+ * file of another user. The trace files are a debugging aid: one that cannot
+ * be written safely (a link, a file of another user, a missing or unwritable
+ * folder), or that another token exchange is writing for longer than a
+ * short, bounded wait, is skipped with a log entry saying which and why, and
+ * the token exchange runs. */
 KELVO_EXPORT char* KELVO_CALL TokenExchangeOperation(const char* requestId, const char* login,
                                                      const char* password, const char* taxNumber,
                                                      const char* xmlSignkey,

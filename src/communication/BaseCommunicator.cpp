@@ -8,6 +8,7 @@
 
 #include "communication/HexDigestText.h"
 #include "communication/LogFile.h"
+#include "communication/OperationFailure.h"
 #include "communication/ResponseArchive.h"
 #include "communication/ServicePointManagerSetter.h"
 #include "communication/SignatureBase.h"
@@ -77,9 +78,55 @@ BaseCommunicator::BaseCommunicator()
 
 void BaseCommunicator::Logger(std::string_view lines, std::string_view path,
                               bool showInConsole) const {
-  LogFile::AppendEntry(path, lines, logLockWait_);
+  const std::string_view pieces[] = {lines};
+  WriteEntry(pieces, path, showInConsole);
+}
+
+void BaseCommunicator::WriteEntry(std::span<const std::string_view> pieces, std::string_view path,
+                                  bool showInConsole) const {
+  LogFile::AppendEntry(path, pieces, logLockWait_);
   if (showInConsole) {
-    EchoToConsole(lines);
+    EchoToConsole(pieces);
+  }
+}
+
+void BaseCommunicator::LogWithTimeStamp(std::string_view text) const {
+  const std::string timestamp = GetLogTimeStamp(kLogTimeStampFormat);
+  const std::string_view pieces[] = {timestamp, text};
+  WriteEntry(pieces, loggerpath_, showInConsole_);
+}
+
+bool BaseCommunicator::LogNotice(std::string_view text) const noexcept {
+  try {
+    LogWithTimeStamp(text);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void BaseCommunicator::ReportFailure(std::span<const std::string_view> entry,
+                                     std::string_view message) const noexcept {
+  RememberLastFailure(message);
+  try {
+    WriteEntry(entry, loggerpath_, showInConsole_);
+  } catch (const std::exception& logFailure) {
+    try {
+      RememberLastFailure(std::string(message) +
+                          "; this failure could not be written to the log: " + logFailure.what());
+    } catch (...) {  // the message alone stays
+    }
+  } catch (...) {
+  }
+}
+
+void BaseCommunicator::LogOperationFailure(std::string_view message) const noexcept {
+  try {
+    const std::string timestamp = GetLogTimeStamp(kLogTimeStampFormat);
+    const std::string_view entry[] = {timestamp, message};
+    ReportFailure(entry, message);
+  } catch (...) {  // no memory for the timestamp: the failure is still the thread's last
+    RememberLastFailure(message);
   }
 }
 
@@ -91,14 +138,27 @@ void BaseCommunicator::ProcessStatusCodeForLogger(int /*statusCode*/,
                                                   std::string_view statusDescription,
                                                   int64_t contentLength,
                                                   std::string_view responseString) const {
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + " Status code:" + std::string(statusDescription),
-         loggerpath_, showInConsole_);
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + " Response length: " +
-             std::to_string(contentLength),
-         loggerpath_, showInConsole_);
-  Logger(responseString, ResponseArchiveFileName(xmlpath_, localClock_()), false);
-  Logger(GetLogTimeStamp(kLogTimeStampFormat) + std::string(responseString), loggerpath_,
-         showInConsole_);
+  bool logWritable = true;
+  // Writes one record; a record that fails is reported by a notice, and a
+  // notice that fails too gives the log up for this answer.
+  const auto keep = [&](std::string_view record, bool toLog, const auto& write) {
+    if (toLog && !logWritable) {
+      return;
+    }
+    try {
+      write();
+    } catch (const LogWriteError& failure) {
+      logWritable = logWritable && LogNotice("The answer is kept, but its " + std::string(record) +
+                                             " could not be written: " + failure.what());
+    }
+  };
+  keep("status entry", true,
+       [&] { LogWithTimeStamp(" Status code:" + std::string(statusDescription)); });
+  keep("length entry", true,
+       [&] { LogWithTimeStamp(" Response length: " + std::to_string(contentLength)); });
+  keep("archive file", false,
+       [&] { Logger(responseString, ResponseArchiveFileName(xmlpath_, localClock_()), false); });
+  keep("response entry", true, [&] { LogWithTimeStamp(responseString); });
 }
 
 std::string BaseCommunicator::GenerateSHA512Hash(std::optional<std::string_view> s) const {

@@ -25,7 +25,7 @@ void LogFile::AppendEntry(std::string_view path, std::span<const std::string_vie
   std::vector<std::string_view> entry(pieces.begin(), pieces.end());
   entry.push_back(kLineEnd);
   try {
-    platform::AppendExclusively(std::string(path), entry, lockWait);
+    platform::AppendEntryExclusively(std::string(path), entry, lockWait);
   } catch (const platform::FileAppendError& error) {
     throw LogWriteError(error.what());
   }

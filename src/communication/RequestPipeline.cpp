@@ -1,7 +1,10 @@
 // The request pipeline of BaseCommunicator: write the request, log it, post
 // it, read and log the answer, let the communicator post-process it and write
 // it out again. Every failure from the request write on ends in the log and
-// gives no result string; nothing leaves the pipeline as an exception.
+// gives no result string; nothing leaves the pipeline as an exception. Once
+// an answer body has been received, records of it that cannot be written
+// (archive file, log entries) are reported and the answer goes on to the
+// caller.
 #include "communication/RequestPipeline.h"
 
 #include <cctype>
@@ -14,7 +17,7 @@
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
 #include "communication/BaseCommunicator.h"
-#include "communication/LogFile.h"
+#include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"
 
@@ -80,26 +83,16 @@ std::optional<std::string> BaseCommunicator::RunRequestPipeline(
     const std::string& uri, const std::string& path, const api::xml::MessageObject& requestType,
     const AnswerClasses& answerClasses,
     const std::optional<std::string>& exchangeKey) const noexcept {
-  // The operation-failure entry. When even it cannot be written there is
-  // nowhere left to report to; the caller still gets no result string.
-  const auto logOperationFailure = [this](std::string_view message) noexcept {
-    try {
-      Logger(GetLogTimeStamp(kLogTimeStampFormat) + std::string(message), loggerpath_,
-             showInConsole_);
-    } catch (...) {
-    }
-  };
+  ForgetLastFailure();
   try {
-    // The request entry is the timestamp followed by the request text, as
-    // Logger writes an entry; the two go out as pieces of one entry, so that
-    // a large submission is neither copied nor shifted for its log entry.
+    // The request entry is the timestamp followed by the request text, the
+    // two written as pieces of one entry, so that a large submission is
+    // neither copied nor shifted for its log entry. An entry that cannot be
+    // written ends the operation here: nothing has been sent yet.
     std::string requestText = api::xml::WriteMessage(requestType);
     const std::string timestamp = GetLogTimeStamp(kLogTimeStampFormat);
     const std::string_view requestEntry[] = {timestamp, requestText};
-    LogFile::AppendEntry(loggerpath_, requestEntry, logLockWait_);
-    if (showInConsole_) {
-      EchoToConsole(requestEntry);
-    }
+    WriteEntry(requestEntry, loggerpath_, showInConsole_);
 
     platform::HttpTransportOptions options = TransportOptionsFrom(settings_);
     platform::HttpRequest request;
@@ -120,9 +113,9 @@ std::optional<std::string> BaseCommunicator::RunRequestPipeline(
     }
     return api::xml::WriteMessage(*answer);
   } catch (const std::exception& failure) {
-    logOperationFailure(failure.what());
+    LogOperationFailure(failure.what());
   } catch (...) {
-    logOperationFailure("The request failed for an unknown reason");
+    LogOperationFailure("The request failed for an unknown reason");
   }
   return std::nullopt;
 }
@@ -139,10 +132,13 @@ std::unique_ptr<api::xml::MessageObject> BaseCommunicator::GetResponse(
   if (const auto* failure = std::get_if<platform::HttpFailure>(&result)) {
     switch (failure->kind) {
       case platform::HttpFailureKind::Transport:
+      {
         // No answer at all: the description of the innermost cause, as it
         // stands, without a timestamp.
-        Logger(failure->description, loggerpath_, showInConsole_);
+        const std::string_view entry[] = {failure->description};
+        ReportFailure(entry, failure->description);
         return nullptr;
+      }
       case platform::HttpFailureKind::InvalidRequest:
         throw PipelineError("The request cannot be sent to '" + request.url +
                             "': " + failure->description);

@@ -1,7 +1,7 @@
 // The object interface of the API 3.0 communicator: KelvoV3Communicator_*.
 // Each function finds the live communicator behind its handle, copies and
 // checks the host's arguments, runs the operation and contains every failure,
-// logging it to the log file the communicator was created with.
+// logging it through that communicator.
 #include <functional>
 #include <stdexcept>
 #include <tuple>
@@ -17,12 +17,10 @@
 namespace {
 
 using kelvo::Communication::v3::Communicator;
-using kelvo::entry::FailureLogTarget;
 using kelvo::entry::ReadString;
 
 struct V3CommunicatorObject {
   Communicator communicator;
-  FailureLogTarget logTarget;  // where failures of its calls are logged
 };
 
 kelvo::entry::HandleRegistry<V3CommunicatorObject>& Registry() {
@@ -53,7 +51,9 @@ Result OnObject(const KelvoV3Communicator* handle, Result failed, Body&& body) n
         object = Live(handle);
         return body(object->communicator);
       },
-      [&] { return object ? object->logTarget : FailureLogTarget{}; });
+      [&](std::string_view message) {
+        kelvo::entry::ReportFailure(object ? &object->communicator : nullptr, message);
+      });
 }
 
 template <class Body>
@@ -82,10 +82,11 @@ KELVO_EXPORT KelvoV3Communicator* KELVO_CALL KelvoV3Communicator_Create(char** e
       nullptr,
       [] {
         auto object = std::make_shared<V3CommunicatorObject>();
-        object->logTarget = kelvo::entry::FindFailureLogTarget();
         return reinterpret_cast<KelvoV3Communicator*>(Registry().Add(std::move(object)));
       },
-      [] { return FailureLogTarget{}; });
+      [](std::string_view message) {
+        kelvo::entry::ReportFailure<Communicator>(nullptr, message);
+      });
   if (handle == nullptr && errorText != nullptr) *errorText = kelvo::entry::LastErrorResultString();
   return handle;
 }

@@ -87,7 +87,11 @@ TEST(Exports, OperationsBeyondTheDocumentsAreIgnored) {
   EXPECT_EQ(Take(lib, lib.ManageInvoiceOperation("RID", "l", "p", "1", "s", "", "t", operations,
                                                  documents, nullptr)),
             std::nullopt);
-  EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt) << "the request should have been sent";
+  // The request was sent: the last error is the transport failure, not the
+  // operation text.
+  const auto error = kelvo::test::LastError(lib);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(Contains(*error, "NOT AN OPERATION")) << *error;
   EXPECT_TRUE(Contains(host.Log(), "ManageInvoiceRequest"));
 }
 
@@ -188,10 +192,12 @@ TEST(Exports, ErrorsBeforeThePipelineAreContained) {
               std::nullopt);
     EXPECT_TRUE(kelvo::test::LastError(lib));
   }
-  {  // a successful call clears the thread's last error
+  {  // the next call replaces the thread's last error by its own
     HostFolder host;
     Take(lib, lib.QueryTaxpayerOperation("R", "l", "p", "1", "s", "", "", nullptr, "2"));
-    EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt);
+    const auto error = kelvo::test::LastError(lib);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(host.Log().ends_with(*error + "\r\n")) << *error << "\n" << host.Log();
   }
 }
 

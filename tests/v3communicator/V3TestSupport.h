@@ -25,6 +25,7 @@ class TestCommunicator : public Communication::v3::Communicator {
  public:
   using BaseCommunicator::SetHttpTransport;
   using BaseCommunicator::SetLocalClock;
+  using BaseCommunicator::SetLogLockWait;
 };
 
 // A transport that answers every post through a handler and records what it

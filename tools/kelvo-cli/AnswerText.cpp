@@ -1,15 +1,83 @@
 #include "AnswerText.h"
 
+#include <cstdint>
 #include <regex>
+#include <string_view>
 
 namespace kelvo::cli {
+
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The character a reference's name ("lt", "#60", "#x3C") stands for, added to
+// out; false for a name that is no reference.
+bool AppendReferenced(std::string& out, std::string_view name) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& [entity, character] : kEntities) {
+    if (name == entity) {
+      out += character;
+      return true;
+    }
+  }
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 6) return false;
+  std::uint32_t code = 0;
+  for (const char c : digits) {
+    const int digit = (c >= '0' && c <= '9')                ? c - '0'
+                      : hex && (c >= 'a' && c <= 'f')         ? c - 'a' + 10
+                      : hex && (c >= 'A' && c <= 'F')         ? c - 'A' + 10
+                                                              : -1;
+    if (digit < 0) return false;
+    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+  }
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  AppendUtf8(out, code);
+  return true;
+}
+
+}  // namespace
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
+    if (end != std::string::npos &&
+        AppendReferenced(out, std::string_view(text).substr(i + 1, end - i - 1))) {
+      i = end;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> Values(const std::string& xml, const std::string& name) {
   std::vector<std::string> found;
   const std::regex element("<(?:\\w+:)?" + name + "(?:\\s[^>]*)?>([^<]*)</");
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
        it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
+    found.push_back(Unescaped((*it)[1]));
   }
   return found;
 }
