@@ -68,6 +68,8 @@ BaseCommunicator::BaseCommunicator()
     : localClock_(&api::xml::DateTime::Now), logLockWait_(LogFile::kDefaultLockWait) {
   ServicePointManagerSetter::Initiate();
   settings_ = ReadConfigurationFile(ConfigurationFilePath());
+  constexpr std::string_view kRequiredKeys[] = {"loggerPath", "xmlPath", "cipherMode"};
+  settings_.RequireAll(kRequiredKeys);
   loggerpath_ = settings_.Get("loggerPath");
   xmlpath_ = settings_.Get("xmlPath");
   cipherMode_ = settings_.Get("cipherMode");

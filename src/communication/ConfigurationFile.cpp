@@ -64,10 +64,27 @@ const SettingsCollection::Entry* SettingsCollection::Lookup(std::string_view key
 bool SettingsCollection::Contains(std::string_view key) const { return Lookup(key) != nullptr; }
 
 const std::string& SettingsCollection::Get(std::string_view key) const {
-  if (const Entry* entry = Lookup(key)) {
-    return entry->second;
+  RequireAll(std::span(&key, 1));
+  return Lookup(key)->second;
+}
+
+void SettingsCollection::RequireAll(std::span<const std::string_view> keys) const {
+  std::vector<std::string_view> missing;
+  for (const std::string_view key : keys) {
+    if (!Contains(key)) {
+      missing.push_back(key);
+    }
   }
-  throw MissingSettingError("the configuration has no setting " + Quoted(key));
+  if (missing.size() == 1) {
+    throw MissingSettingError("the configuration has no setting " + Quoted(missing.front()));
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string_view key : missing) {
+      names += (names.empty() ? "" : ", ") + Quoted(key);
+    }
+    throw MissingSettingError("the configuration lacks the settings " + names);
+  }
 }
 
 std::optional<std::string> SettingsCollection::Find(std::string_view key) const {

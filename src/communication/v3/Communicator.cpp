@@ -43,8 +43,16 @@ struct Address {
 };
 
 Address ReadAddress(const Common::SettingsCollection& settings, std::string_view pathKey) {
+  const std::string_view keys[] = {kOsaUri, pathKey};
+  settings.RequireAll(keys);
   return Address{settings.Get(kOsaUri), settings.Get(pathKey)};
 }
+
+// The settings of the software block; softwareId only stands in for a
+// caller's missing one.
+constexpr std::string_view kSoftwareKeys[] = {
+    "softwareId",        "softwareName",           "softwareOperation",   "softwareMainVersion",
+    "softwareDevName",   "softwareDevContact",     "softwareDevCountryCode", "softwareDevTaxNumber"};
 
 template <class Block>
 Block& BlockAs(api::xml::MessageObject& block, std::string_view hook) {
@@ -159,6 +167,7 @@ void Communicator::FillSoftwareType(api::xml::MessageObject& softwareType,
                                     const Text& softwareId) const {
   auto& software = BlockAs<v3api::SoftwareType>(softwareType, "FillSoftwareType");
   const Common::SettingsCollection& settings = Settings();
+  settings.RequireAll(softwareId ? std::span(kSoftwareKeys).subspan(1) : std::span(kSoftwareKeys));
   software.softwareId = softwareId ? *softwareId : settings.Get("softwareId");
   software.softwareName = settings.Get("softwareName");
   software.softwareMainVersion = settings.Get("softwareMainVersion");
