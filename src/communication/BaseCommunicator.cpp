@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 
+#include "api/xml/values/PlainText.h"
 #include "communication/HexDigestText.h"
 #include "communication/LogFile.h"
 #include "communication/OperationFailure.h"
@@ -33,35 +33,19 @@ std::string ConfigurationFilePath() {
   return (folder / kConfigurationFileName).string();
 }
 
-std::string_view TrimWhiteSpace(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 }  // namespace
 
 bool ParseBooleanSetting(std::string_view key, std::string_view value) {
-  const std::string_view word = TrimWhiteSpace(value);
+  using api::xml::EqualsIgnoringCase;
+  const std::string_view word = api::xml::TrimWhiteSpace(value);
   if (EqualsIgnoringCase(word, "true")) {
     return true;
   }
   if (EqualsIgnoringCase(word, "false")) {
     return false;
   }
-  throw ConfigurationError("the setting '" + std::string(key) + "' has the value '" +
-                           std::string(value) + "', which is not a boolean (true or false)");
+  throw ConfigurationError("the setting " + api::xml::Quoted(key) + " has the value " +
+                           api::xml::Quoted(value) + ", which is not a boolean (true or false)");
 }
 
 BaseCommunicator::BaseCommunicator()
@@ -169,7 +153,7 @@ std::string BaseCommunicator::GenerateSHA512Hash(std::optional<std::string_view>
 }
 
 std::string BaseCommunicator::GenerateSHA3_512Hash(std::optional<std::string_view> s) const {
-  Sha3B sponge(512);
+  crypto::Sha3B sponge(512);
   std::vector<uint8_t> output(static_cast<std::size_t>(sponge.GetDigestLength()));
   std::array<uint8_t, kDigestPieceBytes> piece{};
   std::string_view rest = s.value_or(std::string_view());

@@ -5,18 +5,19 @@
 #include <iterator>
 #include <memory>
 
+#include "api/xml/values/PlainText.h"
 #include "platform/XmlTree.h"
 
 namespace kelvo::Communication::Common {
 
 namespace {
 
+using api::xml::Quoted;
+
 // A configuration file is a few kilobytes; anything far larger is no
 // configuration and is refused before it is parsed.
 constexpr std::size_t kMaxConfigurationBytes = 16u * 1024u * 1024u;
 constexpr int kMaxConfigurationDepth = 64;
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 const platform::XmlAttribute* FindAttribute(const platform::XmlElement& element,
                                             std::string_view localName) {

@@ -7,7 +7,6 @@
 // caller.
 #include "communication/RequestPipeline.h"
 
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
+#include "api/xml/values/PlainText.h"
 #include "communication/BaseCommunicator.h"
 #include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
@@ -25,27 +25,22 @@ namespace kelvo::Communication::Common {
 
 namespace {
 
+using api::xml::Quoted;
+
 constexpr std::string_view kXmlMediaType = "application/xml";
 // Timeouts are handed on in milliseconds, which must fit 32 bits.
 constexpr long kMaxTimeoutSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 long TimeoutSetting(const SettingsCollection& settings, std::string_view key, long fallback) {
   const std::optional<std::string> value = settings.Find(key);
   if (!value) return fallback;
-  const std::string_view digits = TrimBlanks(*value);
+  const std::string_view digits = api::xml::TrimWhiteSpace(*value);
   long seconds = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
       seconds < 1 || seconds > kMaxTimeoutSeconds) {
-    throw ConfigurationError("The setting '" + std::string(key) + "' has the value '" + *value +
-                             "', which is not a whole number of seconds from 1 to " +
+    throw ConfigurationError("The setting " + Quoted(key) + " has the value " + Quoted(*value) +
+                             ", which is not a whole number of seconds from 1 to " +
                              std::to_string(kMaxTimeoutSeconds));
   }
   return seconds;
@@ -140,11 +135,11 @@ std::unique_ptr<api::xml::MessageObject> BaseCommunicator::GetResponse(
         return nullptr;
       }
       case platform::HttpFailureKind::InvalidRequest:
-        throw PipelineError("The request cannot be sent to '" + request.url +
-                            "': " + failure->description);
+        throw PipelineError("The request cannot be sent to " + Quoted(request.url) + ": " +
+                            failure->description);
       case platform::HttpFailureKind::Body:
-        throw PipelineError("The answer body from '" + request.url +
-                            "' could not be read: " + failure->description);
+        throw PipelineError("The answer body from " + Quoted(request.url) +
+                            " could not be read: " + failure->description);
     }
     throw PipelineError("The transport failed: " + failure->description);
   }

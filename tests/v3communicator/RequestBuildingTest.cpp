@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "api/xml/MessageReader.h"
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/SignatureBase.h"
 #include "support/SimulatorProcess.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "api/xml/values/EnumerationHostText.h"
 #include "communication/SignatureBase.h"
-#include "communication/v3/EnumerationTexts.h"
 #include "communication/v3/OperationHash.h"
 #include "communication/v3/TokenDecryption.h"
 #include "communication/v3/TokenExchangeResponseExt.h"
@@ -11,6 +11,8 @@
 namespace kelvo::Communication::v3 {
 
 namespace v3api = api::v3;
+using api::xml::MemberName;
+using api::xml::ParseEnumerationText;
 using Common::MissingArgumentError;
 
 namespace {

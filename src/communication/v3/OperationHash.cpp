@@ -15,7 +15,7 @@ constexpr std::size_t kBytesPerPiece = 3069;
 }  // namespace
 
 std::string OperationHash(std::string_view memberName, std::span<const std::uint8_t> documentBytes) {
-  Common::Sha3B sponge(512);
+  crypto::Sha3B sponge(512);
   sponge.BlockUpdate(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(memberName.data()),
                                                    memberName.size()));
   std::string piece;
