@@ -1,30 +1,12 @@
 #include "AnswerText.h"
 
-#include <cstdint>
+#include <charconv>
 #include <regex>
 #include <string_view>
 
 namespace kelvo::cli {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // The character a reference's name ("lt", "#60", "#x3C") stands for, added to
 // out; false for a name that is no reference.
@@ -40,18 +22,14 @@ bool AppendReferenced(std::string& out, std::string_view name) {
   if (name.size() < 2 || name[0] != '#') return false;
   const bool hex = name[1] == 'x';
   const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.size() > 6) return false;
-  std::uint32_t code = 0;
-  for (const char c : digits) {
-    const int digit = (c >= '0' && c <= '9')                ? c - '0'
-                      : hex && (c >= 'a' && c <= 'f')         ? c - 'a' + 10
-                      : hex && (c >= 'A' && c <= 'F')         ? c - 'A' + 10
-                                                              : -1;
-    if (digit < 0) return false;
-    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-  }
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  AppendUtf8(out, code);
+  unsigned code = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+  // The library writes references for ASCII characters only (CR, tab, line
+  // feed, quotes); any other stays as it is.
+  if (code == 0 || code >= 0x80) return false;
+  out += static_cast<char>(code);
   return true;
 }
 

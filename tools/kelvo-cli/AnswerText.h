@@ -16,7 +16,8 @@ std::vector<std::string> Blocks(const std::string& xml, const std::string& name)
 // The answer with the decrypted exchange token masked, for printing.
 std::string Printable(const std::string& xml);
 // XML text with its references (&lt; &amp; &#xD; ...) replaced by the
-// characters they stand for; a reference it does not know stays as it is.
+// characters they stand for; a reference it does not know, or one of a
+// character beyond ASCII (which the library never writes), stays as it is.
 std::string Unescaped(const std::string& text);
 
 }  // namespace kelvo::cli
