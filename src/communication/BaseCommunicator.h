@@ -82,7 +82,8 @@ class BaseCommunicator {
   // reads "Kelvo.Communication.dll.config" from the current working folder:
   // loggerPath, xmlPath and cipherMode are required, showInConsole is
   // optional ("true"/"false" in any letter case, blanks around ignored).
-  // Throws ConfigurationError naming the file or the key at fault.
+  // Throws ConfigurationError naming the file, the key at fault or every
+  // missing required key.
   BaseCommunicator();
 
   // ---- envelope hooks: each generation treats the block as its own class --
