@@ -217,12 +217,15 @@ TEST(ResponseArchive, AnArchiveThatCannotBeWrittenIsReportedAndTheRecordsGoOn) {
 TEST(ResponseArchive, ALogThatCannotBeWrittenLeavesTheArchiveWritten) {
   const CommunicatorFolder folder;
   TestCommunicator communicator;
-  communicator.SetLogLockWait(milliseconds(200));
+  const milliseconds wait(300);
+  communicator.SetLogLockWait(wait);
   const platform::ExclusiveAppendFile holder(folder.LogPath().string(), milliseconds(0));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(communicator.ProcessStatusCodeForLogger(200, "OK", 4, "<a/>"));
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(waited, milliseconds(4 * 200)) << "the status entry and its notice wait, no more";
+  // The status entry and its notice wait; the length and response entries
+  // and their notices (four more waits) do not.
+  EXPECT_LT(waited, 4 * wait);
   ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
   EXPECT_EQ(ReadFile(folder.ArchiveFiles()[0]), "<a/>\r\n");
   EXPECT_EQ(folder.Log(), "");
