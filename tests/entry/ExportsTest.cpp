@@ -29,12 +29,14 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // The log of one call with everything that changes from run to run blanked:
-// timestamps, the request time in the signature base and the signature.
+// timestamps, the request time in the signature base, the signature and the
+// time a refused connection took.
 std::string Normalised(std::string log) {
   log = std::regex_replace(log, std::regex(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d:\d{4})"), "TS");
   log = std::regex_replace(log, std::regex(R"(\d{14})"), "TIME");
   log = std::regex_replace(log, std::regex(R"((timestamp>)[^<]*<)"), "$1<");
   log = std::regex_replace(log, std::regex(R"((requestSignature[^>]*>)[^<]*<)"), "$1<");
+  log = std::regex_replace(log, std::regex(R"(after \d+ ms)"), "after N ms");
   return log;
 }
 
