@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "communication/v3/TokenDecryption.h"
+#include "communication/TokenDecryption.h"
 #include "support/JsonValue.h"
 #include "support/SimulatorProcess.h"
 #include "v3communicator/V3TestSupport.h"
@@ -90,7 +90,7 @@ TEST(TokenDecryption, ACharacterBeyondAsciiInTheKeyCountsAsAQuestionMark) {
   // 15 ASCII characters and an e with acute accent: 16 characters, 17 bytes.
   const std::string key = "CE8F5E215119FA7\xC3\xA9";
   ExpectDecoded(RunExchange(TokenExchangeAnswer(EncryptedToken("CE8F5E215119FA7?")), key), kToken);
-  EXPECT_EQ(Communication::v3::ExchangeKeyBytes("a\xC3\xA9\xF0\x9F\x98\x80z\xFF"),
+  EXPECT_EQ(Communication::Common::ExchangeKeyBytes("a\xC3\xA9\xF0\x9F\x98\x80z\xFF"),
             (std::vector<std::uint8_t>{'a', '?', '?', 'z', '?'}));
 }
 

@@ -93,6 +93,7 @@ class Member:
     choice_id: Optional[str] = None  # identifier enumeration of a choice
     position: Optional[int] = None   # explicit position among the class's elements
     default: Optional[str] = None    # constructor default, as XML text
+    declared_default: Optional[str] = None  # presence "default": the value not written, as XML text
     twin: Optional[str] = None       # the member whose text face this member is
     min_occurs: int = 1              # as the schema says (for checks only)
 

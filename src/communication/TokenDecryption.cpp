@@ -1,4 +1,4 @@
-#include "communication/v3/TokenDecryption.h"
+#include "communication/TokenDecryption.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "api/xml/values/EnumerationHostText.h"
 #include "api/xml/values/Utf8Text.h"
 
-namespace kelvo::Communication::v3 {
+namespace kelvo::Communication::Common {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string DecryptExchangeToken(const std::optional<std::vector<std::uint8_t>>&
   return token;
 }
 
-}  // namespace kelvo::Communication::v3
+}  // namespace kelvo::Communication::Common

@@ -15,7 +15,7 @@
 
 #include "platform/AesDecryption.h"
 
-namespace kelvo::Communication::v3 {
+namespace kelvo::Communication::Common {
 
 // The token cannot be decrypted. The message never holds the key or any part
 // of the plaintext.
@@ -40,4 +40,4 @@ std::string DecryptExchangeToken(const std::optional<std::vector<std::uint8_t>>&
                                  const std::optional<std::string>& exchangeKey,
                                  std::string_view cipherModeText);
 
-}  // namespace kelvo::Communication::v3
+}  // namespace kelvo::Communication::Common

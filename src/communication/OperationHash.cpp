@@ -1,4 +1,4 @@
-#include "communication/v3/OperationHash.h"
+#include "communication/OperationHash.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "communication/HexDigestText.h"
 #include "crypto/Sha3B.h"
 
-namespace kelvo::Communication::v3 {
+namespace kelvo::Communication::Common {
 
 namespace {
 // 3069 bytes give 4092 base64 characters: the piece size of the digests.
@@ -27,7 +27,7 @@ std::string OperationHash(std::string_view memberName, std::span<const std::uint
   }
   std::vector<std::uint8_t> digest(static_cast<std::size_t>(sponge.GetDigestLength()));
   sponge.Finish(digest.data(), 0);
-  return Common::HexDigestText(digest);
+  return HexDigestText(digest);
 }
 
-}  // namespace kelvo::Communication::v3
+}  // namespace kelvo::Communication::Common

@@ -1,0 +1,357 @@
+#pragma once
+// The member definitions of OnlineInvoiceCommunicator: the steps every
+// operation of the API 3.0 and API 2.0 communicators takes, in its order.
+// Included only by each generation's Communicator.cpp, which instantiates the
+// class for its message classes.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/xml/values/EnumerationHostText.h"
+#include "communication/OnlineInvoiceCommunicator.h"
+#include "communication/OperationHash.h"
+#include "communication/SignatureBase.h"
+#include "communication/TokenDecryption.h"
+
+namespace kelvo::Communication::Common {
+
+namespace operation_steps {
+
+using api::xml::MemberName;
+using api::xml::ParseEnumerationText;
+
+// Settings keys of the service address and the operation paths.
+inline constexpr std::string_view kOsaUri = "osaUri";
+inline constexpr std::string_view kOperationTokenExchange = "operationTokenExchange";
+inline constexpr std::string_view kOperationManageInvoice = "operationManageInvoice";
+inline constexpr std::string_view kOperationManageAnnulment = "operationManageAnnulment";
+inline constexpr std::string_view kOperationQueryTransactionStatus = "operationQueryTransactionStatus";
+inline constexpr std::string_view kOperationQueryTaxpayer = "operationQueryTaxpayer";
+inline constexpr std::string_view kOperationQueryInvoiceData = "operationQueryInvoiceData";
+// The digest query has a path of its own: the service answers a digest
+// request only at its own operation.
+inline constexpr std::string_view kOperationQueryInvoiceDigest = "operationQueryInvoiceDigest";
+
+// The exchange key handed to the pipeline by every operation but the token
+// exchange: the answer hook then has nothing to decrypt with.
+inline const std::optional<std::string> kNoExchangeKey = std::string();
+
+// The service address and the operation path, read before anything else.
+struct Address {
+  std::string uri;
+  std::string path;
+};
+
+inline Address ReadAddress(const SettingsCollection& settings, std::string_view pathKey) {
+  const std::string_view keys[] = {kOsaUri, pathKey};
+  settings.RequireAll(keys);
+  return Address{settings.Get(kOsaUri), settings.Get(pathKey)};
+}
+
+// The settings of the software block; softwareId only stands in for a
+// caller's missing one.
+inline constexpr std::string_view kSoftwareKeys[] = {
+    "softwareId",      "softwareName",       "softwareOperation",      "softwareMainVersion",
+    "softwareDevName", "softwareDevContact", "softwareDevCountryCode", "softwareDevTaxNumber"};
+
+using TextList = std::optional<std::vector<std::optional<std::string>>>;
+
+// The documents list and the operation texts of a submission, checked before
+// anything is logged or sent: every document and its operation text present.
+template <class OperationType>
+std::vector<OperationType> ParseOperations(std::string_view operationName, const TextList& operations,
+                                           const TextList& unsecuredxmls) {
+  if (!unsecuredxmls) {
+    throw MissingArgumentError(std::string(operationName) + ": the documents list (unsecuredxmls) is missing");
+  }
+  const std::size_t count = unsecuredxmls->size();
+  const std::size_t texts = operations ? operations->size() : 0;
+  std::vector<OperationType> parsed;
+  parsed.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string position = std::to_string(i + 1);
+    if (!(*unsecuredxmls)[i]) {
+      throw MissingArgumentError(std::string(operationName) + ": document " + position + " is missing");
+    }
+    if (i >= texts) {
+      throw MissingArgumentError(std::string(operationName) + ": document " + position +
+                                 " has no operation text (" + std::to_string(count) +
+                                 " documents, " + std::to_string(texts) + " operation texts)");
+    }
+    const std::optional<std::string>& text = (*operations)[i];
+    if (!text) {
+      throw MissingArgumentError(std::string(operationName) + ": the operation text of document " +
+                                 position + " is missing");
+    }
+    try {
+      parsed.push_back(ParseEnumerationText<OperationType>(*text));
+    } catch (const api::xml::EnumerationTextError& failure) {
+      throw api::xml::EnumerationTextError(std::string(operationName) +
+                                           ": the operation text of document " + position + ": " +
+                                           failure.what());
+    }
+  }
+  return parsed;
+}
+
+// One item per document, in document order, with index counting from 1; `fill`
+// stores the operation and the document's UTF-8 bytes in the item. Returns the
+// operation hashes in document order: the operation's member name followed by
+// the base64 text of the bytes, exactly as the request carries them.
+template <class OperationType, class Items, class Fill>
+std::vector<std::optional<std::string>> AddDocuments(std::string_view operationName, const TextList& operations,
+                                                     const TextList& unsecuredxmls, Items& items, Fill fill) {
+  const std::vector<OperationType> parsed = ParseOperations<OperationType>(operationName, operations, unsecuredxmls);
+  items.reserve(parsed.size());
+  std::vector<std::optional<std::string>> operationHashes;
+  operationHashes.reserve(parsed.size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const std::string& document = *(*unsecuredxmls)[i];
+    // One copy of the bytes, without first filling the vector.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
+    std::vector<std::uint8_t> documentBytes(bytes, bytes + document.size());
+    operationHashes.emplace_back(OperationHash(MemberName(parsed[i]), documentBytes));
+    auto& item = items.emplace_back();
+    item.index = static_cast<std::int32_t>(i + 1);
+    fill(item, parsed[i], std::move(documentBytes));
+  }
+  return operationHashes;
+}
+
+template <class DirectionType>
+DirectionType ParseDirection(std::string_view operationName, const std::optional<std::string>& text) {
+  if (!text) {
+    throw MissingArgumentError(std::string(operationName) + ": the invoice direction is missing");
+  }
+  try {
+    return ParseEnumerationText<DirectionType>(*text);
+  } catch (const api::xml::EnumerationTextError& failure) {
+    throw api::xml::EnumerationTextError(std::string(operationName) + ": the invoice direction: " +
+                                         failure.what());
+  }
+}
+
+}  // namespace operation_steps
+
+// ---- hooks shared by both generations ----------------------------------------------
+
+template <class M>
+void OnlineInvoiceCommunicator<M>::FillSoftwareType(api::xml::MessageObject& softwareType,
+                                                    const Text& softwareId) const {
+  auto& software = BlockAs<typename M::SoftwareType>(softwareType, "FillSoftwareType");
+  const SettingsCollection& settings = Settings();
+  const std::span<const std::string_view> keys(operation_steps::kSoftwareKeys);
+  settings.RequireAll(softwareId ? keys.subspan(1) : keys);
+  software.softwareId = softwareId ? *softwareId : settings.Get("softwareId");
+  software.softwareName = settings.Get("softwareName");
+  software.softwareMainVersion = settings.Get("softwareMainVersion");
+  software.softwareDevContact = settings.Get("softwareDevContact");
+  software.softwareDevCountryCode = settings.Get("softwareDevCountryCode");
+  software.softwareDevName = settings.Get("softwareDevName");
+  software.softwareDevTaxNumber = settings.Get("softwareDevTaxNumber");
+  try {
+    software.softwareOperation =
+        api::xml::ParseEnumerationText<typename M::SoftwareOperationType>(settings.Get("softwareOperation"));
+  } catch (const api::xml::EnumerationTextError& failure) {
+    throw ConfigurationError("The setting 'softwareOperation' names neither LOCAL_SOFTWARE nor ONLINE_SERVICE: " +
+                             std::string(failure.what()));
+  }
+}
+
+template <class M>
+void OnlineInvoiceCommunicator<M>::IsResponseTokenExchangeResponse(
+    std::unique_ptr<api::xml::MessageObject>& responseObj, const Text& exchangeKey) const {
+  using Extended = typename M::TokenExchangeResponseExt;
+  auto* answer = dynamic_cast<typename M::TokenExchangeResponse*>(responseObj.get());
+  if (answer == nullptr || dynamic_cast<Extended*>(answer) != nullptr) {
+    return;  // an error answer or another operation's answer
+  }
+  std::string token = DecryptExchangeToken(answer->encodedExchangeToken, exchangeKey, CipherMode());
+  auto extended = std::make_unique<Extended>(std::move(*answer));
+  extended->decodedExchangeToken = std::move(token);
+  responseObj = std::move(extended);
+}
+
+// ---- request signature -----------------------------------------------------------
+
+template <class M>
+std::string OnlineInvoiceCommunicator<M>::GenerateRequestSignature(const Text& requestId,
+                                                                   api::xml::DateTime timestamp,
+                                                                   const Text& xmlSignkey) const {
+  return BaseCommunicator::GenerateRequestSignature(requestId, timestamp, xmlSignkey);
+}
+
+template <class M>
+std::string OnlineInvoiceCommunicator<M>::GenerateRequestSignature(const Text& requestId,
+                                                                   api::xml::DateTime timestamp,
+                                                                   const Text& xmlSignkey,
+                                                                   const TextList& invoiceElements) const {
+  return BaseCommunicator::GenerateRequestSignature(requestId, timestamp, xmlSignkey, invoiceElements);
+}
+
+// ---- steps of the operations -------------------------------------------------------
+
+template <class M>
+template <class Request>
+void OnlineInvoiceCommunicator<M>::FillEnvelope(Request& request, const Text& requestId, const Text& login,
+                                                const Text& password, const Text& taxNumber,
+                                                const Text& xmlSignkey) const {
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  const std::string signature = GenerateRequestSignature(requestId, request.header->timestamp, xmlSignkey);
+  request.user = std::move(
+      *GetUserHeaderType<typename M::UserHeaderType>(login, taxNumber, password, signature));
+}
+
+template <class M>
+template <class Request>
+void OnlineInvoiceCommunicator<M>::SignSubmission(
+    Request& request, const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const std::vector<std::optional<std::string>>& operationHashes) const {
+  const std::string signature =
+      GenerateRequestSignature(requestId, request.header->timestamp, xmlSignkey, operationHashes);
+  request.user = std::move(
+      *GetUserHeaderType<typename M::UserHeaderType>(login, taxNumber, password, signature));
+}
+
+template <class M>
+template <class Response, class Request>
+auto OnlineInvoiceCommunicator<M>::Send(const std::string& uri, const std::string& path, const Request& request,
+                                        const Text& exchangeKey) const -> Text {
+  return SendRequest<Request, Response, typename M::GeneralExceptionResponse,
+                                    typename M::GeneralErrorResponse>(uri, path, request, exchangeKey);
+}
+
+// ---- operations ------------------------------------------------------------------
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::TokenExchangeOperation(const Text& requestId, const Text& login,
+                                                          const Text& password, const Text& taxNumber,
+                                                          const Text& xmlSignkey, const Text& exchangeKey,
+                                                          const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationTokenExchange);
+  typename M::TokenExchangeRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  return Send<typename M::TokenExchangeResponse>(address.uri, address.path, request, exchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
+    const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationManageInvoice);
+  typename M::ManageInvoiceRequest request;
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.exchangeToken = exchangeToken;
+  auto& list = request.invoiceOperations.emplace();
+  list.compressedContent = false;
+  const auto operationHashes = AddDocuments<typename M::ManageInvoiceOperationType>(
+      "ManageInvoiceOperation", operations, unsecuredxmls, list.invoiceOperation.emplace(),
+      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+        item.invoiceOperation = operation;
+        item.invoiceData = std::move(bytes);
+      });
+  SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
+  return Send<typename M::ManageInvoiceResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceStatusOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& transactionId,
+    bool returnOriginalRequest, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryTransactionStatus);
+  typename M::QueryTransactionStatusRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  M::SetReturnOriginalRequest(request, returnOriginalRequest);
+  request.transactionId = transactionId;
+  return Send<typename M::QueryTransactionStatusResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
+    const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
+  typename M::ManageAnnulmentRequest request;
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.exchangeToken = exchangeToken;
+  const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
+      "ManageAnnulmentOperation", operations, unsecuredxmls, request.annulmentOperations.emplace(),
+      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+        item.annulmentOperation = operation;
+        item.invoiceAnnulment = std::move(bytes);
+      });
+  SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
+  return Send<typename M::ManageAnnulmentResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryTaxpayerOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& /*transactionId*/,
+    const Text& softwareId, const Text& queriedTaxNumber) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryTaxpayer);
+  typename M::QueryTaxpayerRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.taxNumber = queriedTaxNumber;
+  return Send<typename M::QueryTaxpayerResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceDataOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
+    const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const -> Text {
+  using namespace operation_steps;
+  using Direction = typename M::InvoiceDirectionType;
+  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceData);
+  typename M::QueryInvoiceDataRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  auto& query = request.invoiceNumberQuery.emplace();
+  query.invoiceNumber = invoiceNumber;
+  query.invoiceDirection = ParseDirection<Direction>("QueryInvoiceDataOperation", invoiceDirection);
+  if (query.invoiceDirection == Direction::INBOUND) {
+    query.supplierTaxNumber = supplierTaxNumber;
+  }
+  // -1 is the one value that means no batch index.
+  if (batchIndex != -1) {
+    query.batchIndexSpecified = true;
+    query.batchIndex = batchIndex;
+  }
+  return Send<typename M::QueryInvoiceDataResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceDigestOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceDirection, std::int32_t page,
+    const std::optional<InvoiceQueryParams>& invoiceParams) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceDigest);
+  typename M::QueryInvoiceDigestRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.invoiceDirection =
+      ParseDirection<typename M::InvoiceDirectionType>("QueryInvoiceDigestOperation", invoiceDirection);
+  request.page = page;
+  request.invoiceQueryParams = invoiceParams;
+  return Send<typename M::QueryInvoiceDigestResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+}  // namespace kelvo::Communication::Common

@@ -1,0 +1,115 @@
+"""The kinds of deviation a generation's message classes may take from the
+published schemas.
+
+The schemas are mapped to classes by the general rules of xsd_model.py. Each
+generation lists the few points where its message classes differ from that
+mapping (v3_deviations.py, v2_deviations.py); every entry names its kind from
+this file and says why. Applying an entry to a class or member that does not
+exist is an error, so a list cannot silently go stale when a schema changes.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass
+
+from xsd_model import Member, Model
+
+
+@dataclass
+class DropMember:
+    cls: str
+    member: str
+    why: str
+
+    def apply(self, model: Model) -> None:
+        c = model.cls(self.cls)
+        before = len(c.members)
+        c.members = [m for m in c.members if m.name != self.member]
+        if len(c.members) == before:
+            raise ValueError(f"deviation: {self.cls}.{self.member} not found")
+
+
+@dataclass
+class TimestampWithTextTwin:
+    """A date-time element held as a date-time member that is never written
+    plus a string member that carries its text form and is always written;
+    reading the element sets the date-time."""
+    cls: str
+    member: str
+    text_member: str
+    why: str
+
+    def apply(self, model: Model) -> None:
+        c = model.cls(self.cls)
+        i = next(i for i, m in enumerate(c.members) if m.name == self.member)
+        old = c.members[i]
+        if old.kind != "datetime":
+            raise ValueError(f"deviation: {self.cls}.{self.member} is no date-time")
+        value = Member(self.member, "none", None, "datetime", presence="never")
+        text = Member(self.text_member, "element", old.element, "string", presence="always",
+                      twin=self.member)
+        c.members[i:i + 1] = [value, text]
+
+
+@dataclass
+class ExplicitPositions:
+    cls: str
+    positions: dict
+    why: str
+
+    def apply(self, model: Model) -> None:
+        for name, pos in self.positions.items():
+            model.member(self.cls, name).position = pos
+
+
+@dataclass
+class AlternativeOrder:
+    cls: str
+    member: str
+    order: list
+    why: str
+
+    def apply(self, model: Model) -> None:
+        m = model.member(self.cls, self.member)
+        by_name = {a.element: a for a in m.alternatives}
+        if sorted(by_name) != sorted(self.order):
+            raise ValueError(f"deviation: alternatives of {self.cls}.{self.member} differ")
+        m.alternatives = [by_name[n] for n in self.order]
+
+
+@dataclass
+class DeclaredDefault:
+    """An optional value element with a declared default: a plain value
+    member without presence flag, written only when it differs from the
+    default (given as XML text)."""
+    cls: str
+    member: str
+    default: str
+    why: str
+
+    def apply(self, model: Model) -> None:
+        m = model.member(self.cls, self.member)
+        if m.presence != "flag" or m.kind != "boolean":
+            raise ValueError(f"deviation: {self.cls}.{self.member} is no optional boolean")
+        m.presence = "default"
+        m.declared_default = self.default
+
+
+@dataclass
+class ConstructorDefault:
+    """A string member that a new object already holds (given as XML text);
+    it is still written and read like any other string member."""
+    cls: str
+    member: str
+    value: str
+    why: str
+
+    def apply(self, model: Model) -> None:
+        m = model.member(self.cls, self.member)
+        if m.kind != "string" or m.form:
+            raise ValueError(f"deviation: {self.cls}.{self.member} is no single string")
+        m.default = self.value
+
+
+def apply_all(deviations: list, model: Model) -> None:
+    for d in deviations:
+        d.apply(model)
