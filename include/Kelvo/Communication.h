@@ -15,8 +15,8 @@
  *      handle (the configuration is read once, at creation), runs any number
  *      of operations on it, from any number of threads, and destroys it.
  *      Functions are named <Class>_<Operation>: KelvoV3Communicator_* for the
- *      API 3.0 communicator; the API 2.0 and legacy communicators follow as
- *      KelvoV2Communicator_* and KelvoLegacyCommunicator_*.
+ *      API 3.0 communicator, KelvoV2Communicator_* for the API 2.0 one; the
+ *      legacy communicator follows as KelvoLegacyCommunicator_*.
  *
  * Rules that hold for every function declared here:
  *
@@ -257,6 +257,86 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignature(
  * array is a missing list and fails the call. */
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignatureWithItems(
     KelvoV3Communicator* communicator, const char* requestId, const char* timestamp,
+    const char* xmlSignkey, const char* const* invoiceElements);
+
+/* ---- Object interface: the API 2.0 communicator -------------------------- */
+
+/* An API 2.0 communicator: the operations of the API 3.0 communicator with the
+ * API 2.0 messages (requestVersion "2.0", digests as plain hex texts), for
+ * hosts written against API 2.0. The service stopped accepting API 2.0 data in
+ * 2021; osaUri and the operation paths of the configuration must name an API
+ * 2.0 service, such as the local simulator's /invoiceService/v2. Handles,
+ * strings, results and failures follow the rules above, exactly as for
+ * KelvoV3Communicator. */
+typedef struct KelvoV2Communicator KelvoV2Communicator;
+
+/* As KelvoV3Communicator_Create and KelvoV3Communicator_Destroy. */
+KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_Create(char** errorText);
+KELVO_EXPORT void KELVO_CALL KelvoV2Communicator_Destroy(KelvoV2Communicator* communicator);
+
+/* The operations, with the arguments and results of their API 3.0 namesakes;
+ * a successful token exchange carries decodedExchangeToken last. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_TokenExchangeOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_ManageInvoiceOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
+    const char* softwareId);
+
+/* returnOriginalRequest: non-zero sends returnOriginalRequest "true"; zero
+ * sends no such element. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceStatusOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* transactionId, int32_t returnOriginalRequest, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_ManageAnnulmentOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
+    const char* softwareId);
+
+/* Ten arguments, one more than the API 3.0 function: returnOriginalRequest
+ * stands between transactionId and softwareId. exchangeKey, transactionId and
+ * returnOriginalRequest are accepted and not used. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryTaxpayerOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* transactionId, int32_t returnOriginalRequest, const char* softwareId,
+    const char* queriedTaxNumber);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceDataOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
+    int32_t batchIndex);
+
+/* invoiceParams is the XML text of an API 2.0 InvoiceQueryParamsType element
+ * (as for KelvoV3Communicator_QueryInvoiceDigestOperation, in the namespace
+ * http://schemas.nav.gov.hu/OSA/2.0/api), or null. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceDigestOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceDirection, int32_t page, const char* invoiceParams);
+
+/* As their KelvoV3Communicator namesakes; the API 2.0 request signature is
+ * the same SHA3-512 digest of the same signature base. */
+KELVO_EXPORT int32_t KELVO_CALL KelvoV2Communicator_Logger(KelvoV2Communicator* communicator,
+                                                           const char* lines, const char* path,
+                                                           int32_t showInConsole);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateSHA512Hash(
+    KelvoV2Communicator* communicator, const char* s);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateSHA3_512Hash(
+    KelvoV2Communicator* communicator, const char* s);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateRequestSignature(
+    KelvoV2Communicator* communicator, const char* requestId, const char* timestamp,
+    const char* xmlSignkey);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateRequestSignatureWithItems(
+    KelvoV2Communicator* communicator, const char* requestId, const char* timestamp,
     const char* xmlSignkey, const char* const* invoiceElements);
 
 #ifdef __cplusplus

@@ -53,6 +53,7 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
  public:
   using Text = std::optional<std::string>;
   using TextList = std::optional<std::vector<std::optional<std::string>>>;
+  using MessageClasses = Messages;
   using InvoiceQueryParams = typename Messages::InvoiceQueryParamsType;
 
   // Asks for a data-exchange token; the result string carries the answer with
