@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "support/TestPaths.h"
@@ -60,13 +62,18 @@ std::string ApiSchema::Validate(std::string_view document) const {
   return errors;
 }
 
-const ApiSchema* SharedApiSchema() {
-  static const std::unique_ptr<ApiSchema> schema = []() -> std::unique_ptr<ApiSchema> {
-    const auto shared = SharedDir();
-    if (!shared) return nullptr;
-    return std::make_unique<ApiSchema>(*shared / "schemas" / "api-3.0" / "all.xsd");
-  }();
-  return schema.get();
+const ApiSchema* SharedApiSchema(std::string_view generation) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<ApiSchema>, std::less<>> loaded;
+  const auto shared = SharedDir();
+  if (!shared) return nullptr;
+  const std::lock_guard lock(mutex);
+  auto found = loaded.find(generation);
+  if (found == loaded.end()) {
+    found = loaded.emplace(std::string(generation),
+                           std::make_unique<ApiSchema>(*shared / "schemas" / generation / "all.xsd")).first;
+  }
+  return found->second.get();
 }
 
 }  // namespace kelvo::test

@@ -1,5 +1,5 @@
 #pragma once
-// Validation against the official API 3.0 schema set, straight on libxml2
+// Validation against an official schema set, straight on libxml2
 // (tests may use it; the core reaches libxml2 only through the platform seam).
 #include <filesystem>
 #include <memory>
@@ -25,9 +25,9 @@ class ApiSchema {
   std::unique_ptr<Impl> impl_;
 };
 
-// ../shared/schemas/api-3.0/all.xsd, loaded once for the whole test program;
-// nullptr when this clone has no ../shared (tests then skip, saying why, or
-// judge nothing).
-const ApiSchema* SharedApiSchema();
+// ../shared/schemas/<generation>/all.xsd ("api-3.0", "api-2.0"), loaded once
+// for the whole test program; nullptr when this clone has no ../shared (tests
+// then skip, saying why, or judge nothing).
+const ApiSchema* SharedApiSchema(std::string_view generation = "api-3.0");
 
 }  // namespace kelvo::test
