@@ -2,8 +2,8 @@
 // The simulated service: authenticates each request the way the real one
 // does (password digest, request signature, timestamp window, unique request
 // identifiers, single-use exchange tokens), validates it against the
-// official schemas when they are given, and answers the API 3.0 operations
-// from what it was told before.
+// official schemas when they are given, and answers the API 3.0 and API 2.0
+// operations (Dialect.h) from what it was told before.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Answers.h"
+#include "Dialect.h"
 #include "Directory.h"
 #include "Faults.h"
 #include "HttpServer.h"
@@ -44,10 +45,12 @@ struct RequestRecord {
   std::uint64_t connectionId = 0;
 };
 
+// The schema set of each generation whose requests are validated.
+using SchemaSets = std::map<const Dialect*, std::shared_ptr<const SchemaSet>>;
+
 class Service {
  public:
-  Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
-          FaultControl& faults);
+  Service(Directory directory, SchemaSets schemas, ServiceSettings settings, FaultControl& faults);
 
   HttpReply Handle(const HttpRequest& request);
 
@@ -82,6 +85,7 @@ class Service {
     std::string id;
     std::string login;
     std::string taxNumber;
+    const Dialect* dialect = &kApi3;  // of the submission, and so of its documents
     bool annulment = false;
     bool compressed = false;
     std::vector<Item> items;
@@ -108,12 +112,13 @@ class Service {
 
   void Finish(Transaction& transaction);
   void FinishInvoice(Transaction& transaction, Item& item);
-  void FinishAnnulment(Item& item);
+  void FinishAnnulment(const Transaction& transaction, Item& item);
+  const SchemaSet* SchemaOf(const Dialect& dialect) const;
   const InvoiceRecord* FindInvoice(const TechnicalUser& user, const std::string& number, bool inbound,
                                    const std::optional<std::string>& supplier) const;
 
   Directory directory_;
-  std::shared_ptr<const SchemaSet> schemas_;
+  SchemaSets schemas_;
   ServiceSettings settings_;
   FaultControl& faults_;
 

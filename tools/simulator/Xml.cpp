@@ -141,8 +141,7 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
-SchemaSet::SchemaSet(const std::filesystem::path& schemasDir) {
-  const auto entry = schemasDir / "api-3.0" / "all.xsd";
+SchemaSet::SchemaSet(const std::filesystem::path& entry) {
   if (!std::filesystem::is_regular_file(entry)) {
     throw std::runtime_error("schema entry point not found: " + entry.string());
   }

@@ -1,5 +1,5 @@
 // kelvo-simulator: a local stand-in for the Online Invoice System service's
-// API 3.0, for tests and the demo. See README.md for the options.
+// API 3.0 and API 2.0, for tests and the demo. See README.md for the options.
 #include <libxml/parser.h>
 
 #include <csignal>
@@ -46,7 +46,8 @@ void PrintHelp() {
       "  --write-cert PATH          write the generated certificate there (a CA bundle for clients)\n"
       "  --tls-min V, --tls-max V   TLS version range: 1.1, 1.2 or 1.3\n"
       "  --users FILE               technical users and taxpayers (format in README.md)\n"
-      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd\n"
+      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd (API 3.0)\n"
+      "                             and DIR/api-2.0/all.xsd (API 2.0)\n"
       "  --fault MODE               start in this fault mode (see below)\n"
       "  --delay-ms N               wait N ms before every service answer\n"
       "  --done-after-queries N     status queries answered RECEIVED before the outcome (default 1)\n"
@@ -144,15 +145,19 @@ int Run(int argc, char** argv) {
 
   xmlInitParser();
   Directory directory = options.users ? Directory::Load(*options.users) : Directory();
-  std::shared_ptr<const SchemaSet> schemas;
-  if (options.schemas) schemas = std::make_shared<const SchemaSet>(*options.schemas);
+  SchemaSets schemas;
+  if (options.schemas) {
+    for (const Dialect* dialect : kDialects) {
+      schemas[dialect] = std::make_shared<const SchemaSet>(*options.schemas / dialect->schemaFolder / "all.xsd");
+    }
+  }
   std::unique_ptr<TlsContext> tls;
   if (options.https) tls = std::make_unique<TlsContext>(options.tls);
 
   FaultControl faults;
   faults.Set(options.fault);
   faults.delayMs = options.delayMs;
-  Service service(std::move(directory), schemas, options.service, faults);
+  Service service(std::move(directory), std::move(schemas), options.service, faults);
 
   HttpServer::Settings serviceSettings;
   serviceSettings.port = options.port;
