@@ -28,6 +28,19 @@ std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, con
   };
 }
 
+SettingChanges Api2OperationPaths() {
+  SettingChanges changes;
+  for (const auto& [key, operation] :
+       {std::pair{"operationTokenExchange", "tokenExchange"}, std::pair{"operationManageInvoice", "manageInvoice"},
+        std::pair{"operationManageAnnulment", "manageAnnulment"},
+        std::pair{"operationQueryTransactionStatus", "queryTransactionStatus"},
+        std::pair{"operationQueryTaxpayer", "queryTaxpayer"}, std::pair{"operationQueryInvoiceData", "queryInvoiceData"},
+        std::pair{"operationQueryInvoiceDigest", "queryInvoiceDigest"}}) {
+    changes[key] = SimulatorProcess::OperationPath(operation, "v2");
+  }
+  return changes;
+}
+
 HostFolder::HostFolder(const std::string& osaUri, const SettingChanges& changes)
     : settings_(HostSettings(*this, osaUri)) {
   Reconfigure(changes);
