@@ -151,6 +151,11 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
   template <class Request>
   void FillEnvelope(Request& request, const Text& requestId, const Text& login,
                     const Text& password, const Text& taxNumber, const Text& xmlSignkey) const;
+  // The header, the software block and the exchange token of a submission,
+  // in this order; its items and user block follow.
+  template <class Request>
+  void StartSubmission(Request& request, const Text& requestId, const Text& exchangeToken,
+                       const Text& softwareId) const;
   // The user block of a submission, whose header and items are built: the
   // request signature with the operation hashes (logging the signature base).
   template <class Request>

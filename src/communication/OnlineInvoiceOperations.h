@@ -207,6 +207,15 @@ void OnlineInvoiceCommunicator<M>::FillEnvelope(Request& request, const Text& re
 
 template <class M>
 template <class Request>
+void OnlineInvoiceCommunicator<M>::StartSubmission(Request& request, const Text& requestId,
+                                                   const Text& exchangeToken, const Text& softwareId) const {
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.exchangeToken = exchangeToken;
+}
+
+template <class M>
+template <class Request>
 void OnlineInvoiceCommunicator<M>::SignSubmission(
     Request& request, const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const std::vector<std::optional<std::string>>& operationHashes) const {
@@ -247,9 +256,7 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageInvoice);
   typename M::ManageInvoiceRequest request;
-  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
-  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
-  request.exchangeToken = exchangeToken;
+  StartSubmission(request, requestId, exchangeToken, softwareId);
   auto& list = request.invoiceOperations.emplace();
   list.compressedContent = false;
   const auto operationHashes = AddDocuments<typename M::ManageInvoiceOperationType>(
@@ -285,9 +292,7 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
   typename M::ManageAnnulmentRequest request;
-  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
-  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
-  request.exchangeToken = exchangeToken;
+  StartSubmission(request, requestId, exchangeToken, softwareId);
   const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
       "ManageAnnulmentOperation", operations, unsecuredxmls, request.annulmentOperations.emplace(),
       [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {

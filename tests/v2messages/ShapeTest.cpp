@@ -169,7 +169,7 @@ TEST(V2Answers, AnApi3AnswerDoesNotReadAsTheApi2Class) {
   EXPECT_THROW(xml::ReadMessage<api::TokenExchangeResponse>(api3), xml::MessageReadError);
 }
 
-TEST(V2Answers, AnAddressWithoutCountryCodeIsWrittenBackWithHU) {
+api::QueryTaxpayerResponse Taxpayer() {
   auto answer = Answered<api::QueryTaxpayerResponse>();
   answer.infoDate = xml::DateTime::FromParts(2024, 3, 15, 0, 0, 0, 0, xml::DateTimeKind::Utc);
   answer.infoDateSpecified = true;
@@ -177,9 +177,13 @@ TEST(V2Answers, AnAddressWithoutCountryCodeIsWrittenBackWithHU) {
   answer.taxpayerValiditySpecified = true;
   auto& data = answer.taxpayerData.emplace();
   data.taxpayerName = "Minta Bt.";
-  auto& taxNumber = data.taxNumberDetail.emplace();
-  taxNumber.taxpayerId = "11223344";
-  auto& item = data.taxpayerAddressList.emplace().emplace_back();
+  data.taxNumberDetail.emplace().taxpayerId = "11223344";
+  return answer;
+}
+
+TEST(V2Answers, AnAddressWithoutCountryCodeIsWrittenBackWithHU) {
+  auto answer = Taxpayer();
+  auto& item = answer.taxpayerData->taxpayerAddressList.emplace().emplace_back();
   item.taxpayerAddressType = api::TaxpayerAddressTypeType::HQ;
   auto& address = item.taxpayerAddress.emplace();
   address.postalCode = "2000";
@@ -218,18 +222,6 @@ std::string DigestAnswer() {
   return xml::WriteMessage(answer);
 }
 
-std::string TaxpayerAnswer() {
-  auto answer = Answered<api::QueryTaxpayerResponse>();
-  answer.infoDate = xml::DateTime::FromParts(2024, 3, 15, 0, 0, 0, 0, xml::DateTimeKind::Utc);
-  answer.infoDateSpecified = true;
-  answer.taxpayerValidity = true;
-  answer.taxpayerValiditySpecified = true;
-  auto& data = answer.taxpayerData.emplace();
-  data.taxpayerName = "Minta Bt.";
-  data.taxNumberDetail.emplace().taxpayerId = "11223344";
-  return xml::WriteMessage(answer);
-}
-
 // Answers carrying an element only API 3.0 has, as a service speaking the
 // wrong generation might send: they read, and the element is gone from what
 // is written back.
@@ -259,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "<supplierGroupMemberTaxNumber>17781500</supplierGroupMemberTaxNumber>"},
         Api3OnlyElement{"DigestCompletenessIndicator", &api::QueryInvoiceDigestResponse::Info, DigestAnswer(),
                         "</insDate>", "<completenessIndicator>false</completenessIndicator>"},
-        Api3OnlyElement{"TaxpayerIncorporation", &api::QueryTaxpayerResponse::Info, TaxpayerAnswer(),
+        Api3OnlyElement{"TaxpayerIncorporation", &api::QueryTaxpayerResponse::Info, xml::WriteMessage(Taxpayer()),
                         "</taxNumberDetail>", "<incorporation>ORGANIZATION</incorporation>"},
-        Api3OnlyElement{"ResultNotifications", &api::QueryTaxpayerResponse::Info, TaxpayerAnswer(), "</funcCode>",
+        Api3OnlyElement{"ResultNotifications", &api::QueryTaxpayerResponse::Info, xml::WriteMessage(Taxpayer()), "</funcCode>",
                         "<notifications><notification><notificationCode>N1</notificationCode>"
                         "<notificationText>Note</notificationText></notification></notifications>"}),
     [](const ::testing::TestParamInfo<Api3OnlyElement>& param) { return param.param.name; });
