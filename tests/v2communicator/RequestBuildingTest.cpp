@@ -12,7 +12,7 @@
 #include "api/v2/Messages.h"
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 #include "communication/SignatureBase.h"
 #include "communication/v2/Communicator.h"
 #include "communication/v3/Communicator.h"
