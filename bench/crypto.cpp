@@ -18,8 +18,8 @@
 
 namespace {
 
-using kelvo::Communication::Common::Crc32;
-using kelvo::Communication::Common::Sha3B;
+using kelvo::crypto::Crc32;
+using kelvo::crypto::Sha3B;
 
 std::vector<uint8_t> RandomBytes(std::size_t size) {
   std::mt19937_64 random(42);

@@ -15,8 +15,8 @@
  *      handle (the configuration is read once, at creation), runs any number
  *      of operations on it, from any number of threads, and destroys it.
  *      Functions are named <Class>_<Operation>: KelvoV3Communicator_* for the
- *      API 3.0 communicator, KelvoLegacyCommunicator_* for the legacy API 1.x
- *      one; the API 2.0 communicator follows as KelvoV2Communicator_*.
+ *      API 3.0 communicator, KelvoV2Communicator_* for the API 2.0 one and
+ *      KelvoLegacyCommunicator_* for the legacy API 1.x one.
  *
  * Rules that hold for every function declared here:
  *
@@ -46,9 +46,17 @@
  *   - No error, exception or signal caused by bad input escapes into the
  *     host: every failure ends as a null result.
  *
- * Secrets: the password, signing key, exchange key and the decrypted exchange
- * token never appear in the log or the trace files; "********" stands in
- * their place.
+ *   - Once the service has answered, the answer reaches the host: a response
+ *     archive file or a log entry that cannot be written is reported in the
+ *     log and does not take the result away.
+ *
+ * Secrets: the password, signing key and exchange key never appear in the
+ * log, the response archive or the trace files; "********" stands in their
+ * place. Neither does the decrypted exchange token, with one exception: a
+ * submission's request entry in the log shows the request exactly as it was
+ * sent, its exchangeToken element included (the token is single-use).
+ * The log and the response archive files are created readable and writable
+ * by their owner only; a file that already exists keeps its permissions.
  */
 #ifndef KELVO_COMMUNICATION_H
 #define KELVO_COMMUNICATION_H
@@ -77,10 +85,13 @@ extern "C" {
  * accepted and ignored. Never pass a string of any other origin. */
 KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
 
-/* The message of the last failure that ended a call of this library on the
- * calling thread with a null result (configuration missing, bad operation
- * text, unwritable trace file, ...), or null when the last call on this
- * thread succeeded. The caller owns the copy (ReleaseResultString). */
+/* Why the last call of this library on the calling thread failed, or null
+ * when it succeeded. Every failure is told: before the request is sent
+ * (configuration missing, bad operation text, a log that cannot be written,
+ * ...) and after it (the service cannot be reached, an answer that is not
+ * XML or of no expected class, a token that cannot be decrypted, ...); the
+ * same words stand in the log's last entry when it could be written. The
+ * caller owns the copy (ReleaseResultString). */
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
 
 /* ---- The seven exported operations (API 3.0) ----------------------------- */
@@ -94,9 +105,11 @@ KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
  * exchangeKey shown as "********" (empty when missing or empty); after the
  * operation, /tmp/outb.log is replaced by the line "vege". Both files are
  * created with mode 0600 and never written through a symbolic link or into a
- * file of another user: such a file fails the call (null result). When
- * another token exchange is writing a trace file at that moment, the call
- * waits a short, bounded time and then goes on without writing it. */
+ * file of another user. The trace files are a debugging aid: one that cannot
+ * be written safely (a link, a file of another user, a missing or unwritable
+ * folder), or that another token exchange is writing for longer than a
+ * short, bounded wait, is skipped with a log entry saying which and why, and
+ * the token exchange runs. */
 KELVO_EXPORT char* KELVO_CALL TokenExchangeOperation(const char* requestId, const char* login,
                                                      const char* password, const char* taxNumber,
                                                      const char* xmlSignkey,
@@ -244,6 +257,86 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignature(
  * array is a missing list and fails the call. */
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignatureWithItems(
     KelvoV3Communicator* communicator, const char* requestId, const char* timestamp,
+    const char* xmlSignkey, const char* const* invoiceElements);
+
+/* ---- Object interface: the API 2.0 communicator -------------------------- */
+
+/* An API 2.0 communicator: the operations of the API 3.0 communicator with the
+ * API 2.0 messages (requestVersion "2.0", digests as plain hex texts), for
+ * hosts written against API 2.0. The service stopped accepting API 2.0 data in
+ * 2021; osaUri and the operation paths of the configuration must name an API
+ * 2.0 service, such as the local simulator's /invoiceService/v2. Handles,
+ * strings, results and failures follow the rules above, exactly as for
+ * KelvoV3Communicator. */
+typedef struct KelvoV2Communicator KelvoV2Communicator;
+
+/* As KelvoV3Communicator_Create and KelvoV3Communicator_Destroy. */
+KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_Create(char** errorText);
+KELVO_EXPORT void KELVO_CALL KelvoV2Communicator_Destroy(KelvoV2Communicator* communicator);
+
+/* The operations, with the arguments and results of their API 3.0 namesakes;
+ * a successful token exchange carries decodedExchangeToken last. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_TokenExchangeOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_ManageInvoiceOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
+    const char* softwareId);
+
+/* returnOriginalRequest: non-zero sends returnOriginalRequest "true"; zero
+ * sends no such element. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceStatusOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* transactionId, int32_t returnOriginalRequest, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_ManageAnnulmentOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
+    const char* softwareId);
+
+/* Ten arguments, one more than the API 3.0 function: returnOriginalRequest
+ * stands between transactionId and softwareId. exchangeKey, transactionId and
+ * returnOriginalRequest are accepted and not used. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryTaxpayerOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
+    const char* transactionId, int32_t returnOriginalRequest, const char* softwareId,
+    const char* queriedTaxNumber);
+
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceDataOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
+    int32_t batchIndex);
+
+/* invoiceParams is the XML text of an API 2.0 InvoiceQueryParamsType element
+ * (as for KelvoV3Communicator_QueryInvoiceDigestOperation, in the namespace
+ * http://schemas.nav.gov.hu/OSA/2.0/api), or null. */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceDigestOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceDirection, int32_t page, const char* invoiceParams);
+
+/* As their KelvoV3Communicator namesakes; the API 2.0 request signature is
+ * the same SHA3-512 digest of the same signature base. */
+KELVO_EXPORT int32_t KELVO_CALL KelvoV2Communicator_Logger(KelvoV2Communicator* communicator,
+                                                           const char* lines, const char* path,
+                                                           int32_t showInConsole);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateSHA512Hash(
+    KelvoV2Communicator* communicator, const char* s);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateSHA3_512Hash(
+    KelvoV2Communicator* communicator, const char* s);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateRequestSignature(
+    KelvoV2Communicator* communicator, const char* requestId, const char* timestamp,
+    const char* xmlSignkey);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_GenerateRequestSignatureWithItems(
+    KelvoV2Communicator* communicator, const char* requestId, const char* timestamp,
     const char* xmlSignkey, const char* const* invoiceElements);
 
 /* ---- Object interface: the legacy API 1.x communicator ------------------ */

@@ -1,8 +1,6 @@
 #include "communication/BaseCommunicator.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "api/xml/values/PlainText.h"
 #include "communication/CommunicatorSettings.h"
 #include "communication/Digests.h"
 #include "communication/SignatureBase.h"
@@ -11,44 +9,30 @@ namespace kelvo::Communication::Common {
 
 namespace {
 
+constexpr std::string_view kRequiredKeys[] = {"loggerPath", "xmlPath", "cipherMode"};
+
 bool ReadShowInConsole(const SettingsCollection& settings) {
   const std::optional<std::string> show = settings.Find("showInConsole");
   return show && ParseBooleanSetting("showInConsole", *show);
 }
 
-std::string_view TrimWhiteSpace(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 }  // namespace
 
 bool ParseBooleanSetting(std::string_view key, std::string_view value) {
-  const std::string_view word = TrimWhiteSpace(value);
+  using api::xml::EqualsIgnoringCase;
+  const std::string_view word = api::xml::TrimWhiteSpace(value);
   if (EqualsIgnoringCase(word, "true")) {
     return true;
   }
   if (EqualsIgnoringCase(word, "false")) {
     return false;
   }
-  throw ConfigurationError("the setting '" + std::string(key) + "' has the value '" +
-                           std::string(value) + "', which is not a boolean (true or false)");
+  throw ConfigurationError("the setting " + api::xml::Quoted(key) + " has the value " +
+                           api::xml::Quoted(value) + ", which is not a boolean (true or false)");
 }
 
 BaseCommunicator::BaseCommunicator()
-    : settings_(ReadCommunicatorSettings()),
+    : settings_(ReadCommunicatorSettings(kRequiredKeys)),
       loggerpath_(settings_.Get("loggerPath")),
       xmlpath_(settings_.Get("xmlPath")),
       cipherMode_(settings_.Get("cipherMode")),
@@ -59,6 +43,12 @@ void BaseCommunicator::Logger(std::string_view lines, std::string_view path,
                               bool showInConsole) const {
   log_.Logger(lines, path, showInConsole);
 }
+
+void BaseCommunicator::LogOperationFailure(std::string_view message) const noexcept {
+  log_.LogOperationFailure(message);
+}
+
+bool BaseCommunicator::LogNotice(std::string_view text) const noexcept { return log_.LogNotice(text); }
 
 std::string BaseCommunicator::GetLogTimeStamp(std::string_view dateformat) const {
   return log_.GetLogTimeStamp(dateformat);

@@ -35,10 +35,23 @@ class BaseCommunicator {
   // ---- log and response archive -------------------------------------------
 
   // Writes one entry: appends lines and CR LF to the file at path (created
-  // when missing) under an exclusive lock, closes it, then, if showInConsole,
-  // writes lines and a line end to standard output. Throws LogWriteError
-  // naming the path when the entry cannot be written (nothing is echoed then).
+  // owner-only when missing) under an exclusive lock, closes it, then, if
+  // showInConsole, writes lines and a line end to standard output. The entry
+  // is whole or absent. Throws LogWriteError naming the path and the cause
+  // when the entry cannot be written (nothing is echoed then).
   void Logger(std::string_view lines, std::string_view path, bool showInConsole) const;
+
+  // The operation-failure entry (the log timestamp immediately followed by
+  // message), and message as the calling thread's last failure
+  // (OperationFailure.h). Never throws: when the entry cannot be written, the
+  // last failure says so too.
+  void LogOperationFailure(std::string_view message) const noexcept;
+
+  // An entry about something the operation went on without (a trace file
+  // that was skipped, an answer record that could not be written): the log
+  // timestamp immediately followed by text. Never throws; returns whether
+  // the entry was written.
+  bool LogNotice(std::string_view text) const noexcept;
 
   // ---- digests and the request signature ----------------------------------
 
@@ -69,7 +82,8 @@ class BaseCommunicator {
   // reads "Kelvo.Communication.dll.config" from the current working folder:
   // loggerPath, xmlPath and cipherMode are required, showInConsole is
   // optional ("true"/"false" in any letter case, blanks around ignored).
-  // Throws ConfigurationError naming the file or the key at fault.
+  // Throws ConfigurationError naming the file, the key at fault or every
+  // missing required key.
   BaseCommunicator();
 
   // ---- envelope hooks: each generation treats the block as its own class --
@@ -131,8 +145,13 @@ class BaseCommunicator {
   // not written), the length entry (timestamp + " Response length: " +
   // contentLength, -1 when none was announced), the archive file holding
   // responseString (never echoed), and the response entry (timestamp +
-  // responseString). Throws LogWriteError when a record cannot be written;
-  // the records before it stay written.
+  // responseString).
+  // The answer has been received by then and must reach the caller, so a
+  // record that cannot be written ends nothing: its failure is reported in
+  // a notice entry of its own naming the file and the cause, and the next
+  // record is written. When even that notice cannot be written, the log is
+  // given up for the rest of this answer (a log locked past the wait costs
+  // one wait per entry); the archive file is still written.
   void ProcessStatusCodeForLogger(int statusCode, std::string_view statusDescription,
                                   int64_t contentLength, std::string_view responseString) const;
 

@@ -4,13 +4,11 @@
 
 namespace kelvo::Communication::Common {
 
-SettingsCollection ReadCommunicatorSettings() {
+SettingsCollection ReadCommunicatorSettings(std::span<const std::string_view> requiredKeys) {
   ServicePointManagerSetter::Initiate();
-  return ReadConfigurationFile(ConfigurationFilePath());
-}
-
-ServiceAddress ReadServiceAddress(const SettingsCollection& settings, std::string_view pathKey) {
-  return ServiceAddress{settings.Get("osaUri"), settings.Get(pathKey)};
+  SettingsCollection settings = ReadConfigurationFile(ConfigurationFilePath());
+  settings.RequireAll(requiredKeys);
+  return settings;
 }
 
 }  // namespace kelvo::Communication::Common

@@ -5,18 +5,19 @@
 #include <iterator>
 #include <memory>
 
+#include "api/xml/values/PlainText.h"
 #include "platform/XmlTree.h"
 
 namespace kelvo::Communication::Common {
 
 namespace {
 
+using api::xml::Quoted;
+
 // A configuration file is a few kilobytes; anything far larger is no
 // configuration and is refused before it is parsed.
 constexpr std::size_t kMaxConfigurationBytes = 16u * 1024u * 1024u;
 constexpr int kMaxConfigurationDepth = 64;
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 const platform::XmlAttribute* FindAttribute(const platform::XmlElement& element,
                                             std::string_view localName) {
@@ -64,10 +65,27 @@ const SettingsCollection::Entry* SettingsCollection::Lookup(std::string_view key
 bool SettingsCollection::Contains(std::string_view key) const { return Lookup(key) != nullptr; }
 
 const std::string& SettingsCollection::Get(std::string_view key) const {
-  if (const Entry* entry = Lookup(key)) {
-    return entry->second;
+  RequireAll(std::span(&key, 1));
+  return Lookup(key)->second;
+}
+
+void SettingsCollection::RequireAll(std::span<const std::string_view> keys) const {
+  std::vector<std::string_view> missing;
+  for (const std::string_view key : keys) {
+    if (!Contains(key)) {
+      missing.push_back(key);
+    }
   }
-  throw MissingSettingError("the configuration has no setting " + Quoted(key));
+  if (missing.size() == 1) {
+    throw MissingSettingError("the configuration has no setting " + Quoted(missing.front()));
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string_view key : missing) {
+      names += (names.empty() ? "" : ", ") + Quoted(key);
+    }
+    throw MissingSettingError("the configuration lacks the settings " + names);
+  }
 }
 
 std::optional<std::string> SettingsCollection::Find(std::string_view key) const {

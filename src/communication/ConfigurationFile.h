@@ -10,6 +10,7 @@
 // The document is parsed with DTD loading and external entities off; a file
 // with a DOCTYPE is refused as malformed.
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ class SettingsCollection {
   const std::string& operator[](std::string_view key) const { return Get(key); }
   // The value of key, or nothing.
   std::optional<std::string> Find(std::string_view key) const;
+  // Checks that every one of keys is present; throws MissingSettingError
+  // naming all the missing ones at once, so that a configuration is mended in
+  // one go rather than one key per run.
+  void RequireAll(std::span<const std::string_view> keys) const;
 
   const std::vector<Entry>& Entries() const { return entries_; }
   std::size_t Size() const { return entries_.size(); }

@@ -23,7 +23,7 @@ std::string Sha512HexDigest(std::optional<std::string_view> text) {
 }
 
 std::string Sha3_512HexDigest(std::optional<std::string_view> text) {
-  Sha3B sponge(512);
+  crypto::Sha3B sponge(512);
   std::vector<uint8_t> output(static_cast<std::size_t>(sponge.GetDigestLength()));
   std::array<uint8_t, kDigestPieceBytes> piece{};
   std::string_view rest = text.value_or(std::string_view());

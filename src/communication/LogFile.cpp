@@ -13,27 +13,16 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
-void LogFile::AppendEntry(std::string_view path, std::string_view lines,
-                          std::chrono::milliseconds lockWait) {
-  const std::string_view pieces[] = {lines};
-  AppendEntry(path, pieces, lockWait);
-}
-
 void LogFile::AppendEntry(std::string_view path, std::span<const std::string_view> pieces,
                           std::chrono::milliseconds lockWait) {
   // The line end goes out as one more piece under the same lock.
   std::vector<std::string_view> entry(pieces.begin(), pieces.end());
   entry.push_back(kLineEnd);
   try {
-    platform::AppendExclusively(std::string(path), entry, lockWait);
+    platform::AppendEntryExclusively(std::string(path), entry, lockWait);
   } catch (const platform::FileAppendError& error) {
     throw LogWriteError(error.what());
   }
-}
-
-void EchoToConsole(std::string_view lines) {
-  const std::string_view pieces[] = {lines};
-  EchoToConsole(pieces);
 }
 
 void EchoToConsole(std::span<const std::string_view> pieces) {

@@ -1,6 +1,11 @@
+// The request pipeline: write the request, log it, post it, read and log the
+// answer, let the communicator post-process it and write it out again. Every
+// failure from the request write on ends in the log and gives no result
+// string; nothing leaves the pipeline as an exception. Once an answer body has
+// been received, records of it that cannot be written (archive file, log
+// entries) are reported and the answer goes on to the caller.
 #include "communication/RequestPipeline.h"
 
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <utility>
@@ -9,6 +14,8 @@
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
+#include "api/xml/values/PlainText.h"
+#include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"
 
@@ -16,27 +23,22 @@ namespace kelvo::Communication::Common {
 
 namespace {
 
+using api::xml::Quoted;
+
 constexpr std::string_view kXmlMediaType = "application/xml";
 // Timeouts are handed on in milliseconds, which must fit 32 bits.
 constexpr long kMaxTimeoutSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 long TimeoutSetting(const SettingsCollection& settings, std::string_view key, long fallback) {
   const std::optional<std::string> value = settings.Find(key);
   if (!value) return fallback;
-  const std::string_view digits = TrimBlanks(*value);
+  const std::string_view digits = api::xml::TrimWhiteSpace(*value);
   long seconds = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
       seconds < 1 || seconds > kMaxTimeoutSeconds) {
-    throw ConfigurationError("The setting '" + std::string(key) + "' has the value '" + *value +
-                             "', which is not a whole number of seconds from 1 to " +
+    throw ConfigurationError("The setting " + Quoted(key) + " has the value " + Quoted(*value) +
+                             ", which is not a whole number of seconds from 1 to " +
                              std::to_string(kMaxTimeoutSeconds));
   }
   return seconds;
@@ -77,10 +79,12 @@ RequestPipeline::RequestPipeline(const LogAndArchive& log, const SettingsCollect
 std::optional<std::string> RequestPipeline::SendRequest(
     const std::string& uri, const std::string& path, const api::xml::MessageObject& requestType,
     const AnswerClasses& answerClasses, const AnswerHook& answerHook) const noexcept {
+  ForgetLastFailure();
   try {
-    // The request entry is the timestamp followed by the request text, as
-    // Logger writes an entry; the two go out as pieces of one entry, so that
-    // a large submission is neither copied nor shifted for its log entry.
+    // The request entry is the timestamp followed by the request text, the
+    // two written as pieces of one entry, so that a large submission is
+    // neither copied nor shifted for its log entry. An entry that cannot be
+    // written ends the operation here: nothing has been sent yet.
     std::string requestText = api::xml::WriteMessage(requestType);
     const std::string timestamp = log_.GetLogTimeStamp(kLogTimeStampFormat);
     const std::string_view requestEntry[] = {timestamp, requestText};
@@ -123,17 +127,19 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
 
   if (const auto* failure = std::get_if<platform::HttpFailure>(&result)) {
     switch (failure->kind) {
-      case platform::HttpFailureKind::Transport:
+      case platform::HttpFailureKind::Transport: {
         // No answer at all: the description of the innermost cause, as it
         // stands, without a timestamp.
-        log_.Log(failure->description);
+        const std::string_view entry[] = {failure->description};
+        log_.ReportFailure(entry, failure->description);
         return nullptr;
+      }
       case platform::HttpFailureKind::InvalidRequest:
-        throw PipelineError("The request cannot be sent to '" + request.url +
-                            "': " + failure->description);
+        throw PipelineError("The request cannot be sent to " + Quoted(request.url) + ": " +
+                            failure->description);
       case platform::HttpFailureKind::Body:
-        throw PipelineError("The answer body from '" + request.url +
-                            "' could not be read: " + failure->description);
+        throw PipelineError("The answer body from " + Quoted(request.url) +
+                            " could not be read: " + failure->description);
     }
     throw PipelineError("The transport failed: " + failure->description);
   }

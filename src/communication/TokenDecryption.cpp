@@ -3,7 +3,7 @@
 #include <array>
 
 #include "api/xml/PrettyPrinter.h"
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 #include "api/xml/values/Utf8Text.h"
 
 namespace kelvo::Communication::Common {

@@ -4,7 +4,7 @@
 
 #include "crypto/CryptoErrors.h"
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<uint8_t> Crc32::UInt32ToBigEndianBytes(uint32_t x) {
           static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)};
 }
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

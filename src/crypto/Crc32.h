@@ -16,7 +16,7 @@
 
 #include "crypto/HashAlgorithm.h"
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 class Crc32 final : public HashAlgorithm {
  public:
@@ -61,4 +61,4 @@ class Crc32 final : public HashAlgorithm {
   uint32_t hash;
 };
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

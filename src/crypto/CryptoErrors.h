@@ -2,7 +2,7 @@
 // Errors raised by the digest primitives (Sha3B, Crc32).
 #include <stdexcept>
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 // An operation called in a state or with a request the object cannot serve,
 // for instance squeezing a number of bits that is not a whole number of bytes.
@@ -18,4 +18,4 @@ class ArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

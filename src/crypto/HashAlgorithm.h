@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 class HashAlgorithm {
  public:
@@ -36,4 +36,4 @@ class HashAlgorithm {
   std::vector<uint8_t> hashValue;
 };
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

@@ -7,7 +7,7 @@
 
 #include "crypto/CryptoErrors.h"
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 namespace {
 
@@ -320,4 +320,4 @@ void Sha3B::PermutationKeccak() {
   state[20] = ~Asa, state[21] = Ase, state[22] = Asi, state[23] = Aso, state[24] = Asu;
 }
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

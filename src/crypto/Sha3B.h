@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 class Sha3B {
  public:
@@ -87,4 +87,4 @@ class Sha3B {
   static uint64_t LittleEndianToUint64(const uint8_t* bs, int32_t offset);
 };
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto

@@ -8,11 +8,19 @@ CommunicatorWrapper::Text CommunicatorWrapper::TokenExchangeOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& exchangeKey, const Text& softwareId,
     std::string_view traceFolder) {
-  entry::WriteArgumentsTrace(traceFolder, {requestId, login, password, taxNumber, xmlSignkey,
-                                           exchangeKey, softwareId});
-  Text result = Communicator().TokenExchangeOperation(requestId, login, password, taxNumber,
-                                                      xmlSignkey, exchangeKey, softwareId);
-  entry::WriteEndTrace(traceFolder);
+  // The first trace file is written before the configuration is read, so a
+  // skipped one is logged once the communicator knows the log.
+  const std::optional<std::string> argumentsSkipped = entry::WriteArgumentsTrace(
+      traceFolder, {requestId, login, password, taxNumber, xmlSignkey, exchangeKey, softwareId});
+  const Communicator communicator;
+  if (argumentsSkipped) {
+    communicator.LogNotice(*argumentsSkipped);
+  }
+  Text result = communicator.TokenExchangeOperation(requestId, login, password, taxNumber,
+                                                    xmlSignkey, exchangeKey, softwareId);
+  if (const std::optional<std::string> endSkipped = entry::WriteEndTrace(traceFolder)) {
+    communicator.LogNotice(*endSkipped);
+  }
   return result;
 }
 

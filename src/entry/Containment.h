@@ -1,49 +1,48 @@
 #pragma once
 // The boundary every host call passes: whatever a call raises is caught here,
-// written to the log as an operation failure, remembered as the calling
-// thread's last error, and turned into a null result. Nothing escapes to the
-// host.
+// written to the log as an operation failure through a communicator, kept as
+// the calling thread's last failure, and turned into a failed result.
+// Nothing escapes to the host.
 #include <exception>
 #include <new>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "entry/FailureLog.h"
+#include "communication/OperationFailure.h"
 
 namespace kelvo::entry {
 
-// The calling thread's last contained failure, cleared when a call begins.
-void ClearLastError() noexcept;
-void SetLastError(std::string_view message) noexcept;
-const std::optional<std::string>& LastError() noexcept;
-// The last error as a new result string; null when there is none, or no
-// memory for the copy.
+// The calling thread's last failure as a new result string; null when the
+// last call succeeded, or there is no memory for the copy.
 char* LastErrorResultString() noexcept;
 
-// Logs and remembers a failure; the target is computed only when needed.
-template <class TargetSource>
-void ReportFailure(std::string_view message, TargetSource&& target) noexcept {
-  SetLastError(message);
-  try {
-    WriteOperationFailure(target(), message);
-  } catch (...) {  // a target source that fails leaves the failure unlogged
+// Reports a failure through communicator (any communicator class with
+// LogOperationFailure), or, when there is none (it could not be
+// constructed), only as the thread's last failure: then the log path itself
+// may be what is missing.
+template <class Communicator>
+void ReportFailure(const Communicator* communicator, std::string_view message) noexcept {
+  if (communicator != nullptr) {
+    communicator->LogOperationFailure(message);
+  } else {
+    Communication::Common::RememberLastFailure(message);
   }
 }
 
-// Runs `body` and returns its result, or `failed` after reporting whatever it
-// raised. `target` yields the FailureLogTarget to log to.
-template <class Result, class Body, class TargetSource>
-Result Contained(Result failed, Body&& body, TargetSource&& target) noexcept {
-  ClearLastError();
+// Runs `body` and returns its result, or `failed` after handing the message
+// of whatever it raised to `report`, a callable taking the message and
+// throwing nothing. The thread's last failure is forgotten first, so it is
+// empty after a call that succeeded.
+template <class Result, class Body, class Report>
+Result Contained(Result failed, Body&& body, Report&& report) noexcept {
+  Communication::Common::ForgetLastFailure();
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    ReportFailure("Out of memory while running the operation", target);
+    report("Out of memory while running the operation");
   } catch (const std::exception& error) {
-    ReportFailure(error.what(), target);
+    report(error.what());
   } catch (...) {
-    ReportFailure("Unknown failure while running the operation", target);
+    report("Unknown failure while running the operation");
   }
   return failed;
 }

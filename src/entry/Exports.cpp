@@ -2,9 +2,12 @@
 // host arguments are copied and checked, the operation runs through
 // CommunicatorWrapper, and every failure is contained at this boundary.
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "Kelvo/Communication.h"
+#include "communication/v3/Communicator.h"
 #include "entry/CommunicatorWrapper.h"
 #include "entry/Containment.h"
 #include "entry/Marshal.h"
@@ -14,13 +17,23 @@ namespace {
 
 using kelvo::Communication::v3::CommunicatorWrapper;
 
-// Runs one exported call; the configuration is consulted for the log path
-// only when the call fails.
+// Reports a failure of an exported call through a communicator constructed
+// for it, as each exported call constructs its own (the call's own may not
+// have been constructed yet, or is gone with the error).
+void ReportThroughNewCommunicator(std::string_view message) noexcept {
+  std::optional<kelvo::Communication::v3::Communicator> communicator;
+  try {
+    communicator.emplace();
+  } catch (...) {  // the configuration cannot serve: nothing to log to
+  }
+  kelvo::entry::ReportFailure(communicator ? &*communicator : nullptr, message);
+}
+
+// Runs one exported call and contains what it raises.
 template <class Body>
 char* Export(Body&& body) noexcept {
   return kelvo::entry::Contained<char*>(
-      nullptr, [&] { return kelvo::entry::ToResultString(body()); },
-      [] { return kelvo::entry::FindFailureLogTarget(); });
+      nullptr, [&] { return kelvo::entry::ToResultString(body()); }, ReportThroughNewCommunicator);
 }
 
 }  // namespace

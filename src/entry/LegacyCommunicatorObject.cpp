@@ -1,25 +1,17 @@
 // The object interface of the legacy API 1.x communicator:
-// KelvoLegacyCommunicator_*. Each function copies and checks the host's
-// arguments and runs the operation on the communicator behind its handle
-// (ObjectInterface.h).
+// KelvoLegacyCommunicator_* (ObjectInterface.h does the work).
 #include "Kelvo/Communication.h"
 #include "communication/legacy/Communicator.h"
 #include "entry/ObjectInterface.h"
-#include "entry/ServiceArguments.h"
 
 namespace {
 
-using kelvo::Communication::Communicator;
-using kelvo::entry::Run;
-
-struct LegacyObjects {
+struct LegacyInterface {
   using Communicator = kelvo::Communication::Communicator;
   using Handle = KelvoLegacyCommunicator;
   static constexpr std::string_view kHandleName = "KelvoLegacyCommunicator";
-  // The legacy communicator echoes every log entry, its failures included.
-  static constexpr bool kEchoEveryFailure = true;
 };
-using Objects = kelvo::entry::ObjectInterface<LegacyObjects>;
+using Objects = kelvo::entry::ObjectInterface<LegacyInterface>;
 
 }  // namespace
 
@@ -37,11 +29,8 @@ KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_TokenExchangeOperation(
     KelvoLegacyCommunicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::TokenExchangeOperation,
-               kelvo::entry::ReadTokenExchange(requestId, login, password, taxNumber, xmlSignkey,
-                                               exchangeKey, softwareId));
-  });
+  return Objects::TokenExchangeOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                         exchangeKey, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_ManageInvoiceOperation(
@@ -49,24 +38,16 @@ KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_ManageInvoiceOperation(
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
     const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::ManageInvoiceOperation,
-               kelvo::entry::ReadSubmission(requestId, login, password, taxNumber, xmlSignkey,
-                                            exchangeKey, exchangeToken, operations, unsecuredxmls,
-                                            softwareId));
-  });
+  return Objects::ManageInvoiceOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                         exchangeKey, exchangeToken, operations, unsecuredxmls, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_QueryInvoiceStatusOperation(
     KelvoLegacyCommunicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* transactionId, int32_t returnOriginalRequest, const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::QueryInvoiceStatusOperation,
-               kelvo::entry::ReadInvoiceStatusQuery(requestId, login, password, taxNumber,
-                                                    xmlSignkey, exchangeKey, transactionId,
-                                                    returnOriginalRequest, softwareId));
-  });
+  return Objects::QueryInvoiceStatusOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                              exchangeKey, transactionId, returnOriginalRequest, softwareId);
 }
 
 KELVO_EXPORT int32_t KELVO_CALL KelvoLegacyCommunicator_Logger(KelvoLegacyCommunicator* communicator,

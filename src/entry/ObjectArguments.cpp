@@ -2,7 +2,6 @@
 
 #include "api/xml/MessageReader.h"
 #include "api/xml/values/DateTimeText.h"
-#include "entry/Marshal.h"
 #include "platform/XmlTree.h"
 
 namespace kelvo::entry {
@@ -17,29 +16,25 @@ api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text) {
   }
 }
 
-std::optional<api::v3::InvoiceQueryParamsType> ReadInvoiceQueryParams(
-    const std::optional<std::string>& xml) {
-  if (!xml) return std::nullopt;
-  const auto& info = api::v3::InvoiceQueryParamsType::Info();
+std::unique_ptr<api::xml::MessageObject> ReadDigestRequestWithParams(const std::string& xml,
+                                                                     const api::xml::ClassInfo& digestRequest,
+                                                                     const api::xml::ClassInfo& paramsClass) {
   try {
-    auto params = platform::ParseXmlDocument(*xml);
-    if (params->namespaceUri != info.typeNamespace ||
-        (params->localName != "invoiceQueryParams" && params->localName != info.name)) {
+    auto params = platform::ParseXmlDocument(xml);
+    if (params->namespaceUri != paramsClass.typeNamespace ||
+        (params->localName != "invoiceQueryParams" && params->localName != paramsClass.name)) {
       throw ArgumentError("its root element is {" + params->namespaceUri + "}" +
                           params->localName + ", not invoiceQueryParams in " +
-                          std::string(info.typeNamespace));
+                          std::string(paramsClass.typeNamespace));
     }
     // The reader reads documents of root classes only, so the parameters are
     // read in the place they take in a digest request.
     params->localName = "invoiceQueryParams";
     platform::XmlElement request;
-    request.localName = "QueryInvoiceDigestRequest";
+    request.localName = std::string(digestRequest.name);
     request.namespaceUri = params->namespaceUri;
     request.children.emplace_back(std::move(params));
-    auto read = api::xml::ReadMessage(std::move(request), api::v3::QueryInvoiceDigestRequest::Info());
-    auto& digestRequest = static_cast<api::v3::QueryInvoiceDigestRequest&>(*read);
-    if (!digestRequest.invoiceQueryParams) throw ArgumentError("no parameters were read");
-    return std::move(digestRequest.invoiceQueryParams);
+    return api::xml::ReadMessage(std::move(request), digestRequest);
   } catch (const std::exception& error) {
     throw ArgumentError(std::string("The argument invoiceParams cannot be read as query "
                                     "parameters: ") + error.what());

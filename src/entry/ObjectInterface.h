@@ -1,19 +1,18 @@
 #pragma once
 // The object interface of one communicator class (KelvoV3Communicator_*,
-// KelvoLegacyCommunicator_*...): handles of live communicators, and the
-// boundary every call on a handle passes. Each call finds the live
-// communicator behind its handle, runs on it and contains every failure,
-// logging it to the log file the communicator was created with.
+// KelvoV2Communicator_*, KelvoLegacyCommunicator_*): what its exported
+// functions do, written once. Each
+// function finds the live communicator behind its handle, copies and checks
+// the host's arguments, runs the operation and contains every failure,
+// logging it through that communicator.
 //
-// A communicator class takes part through a description:
-//
-//   struct V3Objects {
-//     using Communicator = kelvo::Communication::v3::Communicator;
-//     using Handle = KelvoV3Communicator;                       // the opaque C type
-//     static constexpr std::string_view kHandleName = "KelvoV3Communicator";
-//     static constexpr bool kEchoEveryFailure = false;          // else as showInConsole says
-//   };
-//   using Objects = kelvo::entry::ObjectInterface<V3Objects>;
+// Interface names the class:
+//   using Communicator = ...;  // an OnlineInvoiceCommunicator, or the legacy one
+//   using Handle = ...;        // the opaque handle type of the C header
+//   static constexpr std::string_view kHandleName = "...";
+// Each generation's exports forward to ObjectInterface<Interface>; a function
+// is instantiated only for the classes whose exports use it (the legacy
+// communicator has three operations and Logger).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,35 +26,31 @@
 #include "entry/Containment.h"
 #include "entry/HandleRegistry.h"
 #include "entry/Marshal.h"
+#include "entry/ObjectArguments.h"
+#include "entry/ServiceArguments.h"
 
 namespace kelvo::entry {
 
-template <class Description>
+template <class Interface>
 class ObjectInterface {
  public:
-  using Communicator = typename Description::Communicator;
-  using Handle = typename Description::Handle;
+  using Communicator = typename Interface::Communicator;
+  using Handle = typename Interface::Handle;
 
-  // Creates a communicator, which reads the configuration. On failure returns
-  // null, and *errorText (when errorText is not null) receives the reason as
-  // a result string; on success it receives null. Construction failures are
-  // not logged: the log path itself may be what is missing.
   static Handle* Create(char** errorText) noexcept {
     if (errorText != nullptr) *errorText = nullptr;
+    // Construction failures are not logged: the log path may be what is missing.
     auto* handle = Contained<Handle*>(
         nullptr,
         [] {
           auto object = std::make_shared<Object>();
-          object->logTarget = FindFailureLogTarget();
-          if (Description::kEchoEveryFailure) object->logTarget.showInConsole = true;
           return reinterpret_cast<Handle*>(Registry().Add(std::move(object)));
         },
-        [] { return FailureLogTarget{}; });
+        [](std::string_view message) { ReportFailure<Communicator>(nullptr, message); });
     if (handle == nullptr && errorText != nullptr) *errorText = LastErrorResultString();
     return handle;
   }
 
-  // The communicator leaves the registry; calls running on it finish first.
   static void Destroy(Handle* handle) noexcept {
     try {
       Registry().Remove(IdOf(handle));
@@ -63,42 +58,167 @@ class ObjectInterface {
     }
   }
 
-  // Runs body(communicator) and returns its result, or `failed` after
-  // reporting what it raised.
+  // Runs `body` on the handle's communicator and contains what it raises.
   template <class Result, class Body>
-  static Result On(const Handle* handle, Result failed, Body&& body) noexcept {
+  static Result OnObject(const Handle* handle, Result failed, Body&& body) noexcept {
     std::shared_ptr<Object> object;
     return Contained<Result>(
         failed,
         [&] {
           object = Live(handle);
-          return body(object->communicator);
+          return body(std::as_const(object->communicator));
         },
-        [&] { return object ? object->logTarget : FailureLogTarget{}; });
+        [&](std::string_view message) { ReportFailure(object ? &object->communicator : nullptr, message); });
   }
 
   // The same for a body that gives a text: a new result string, or null.
   template <class Body>
-  static char* TextOn(const Handle* handle, Body&& body) noexcept {
-    return On<char*>(handle, nullptr,
-                     [&](Communicator& communicator) { return ToResultString(body(communicator)); });
+  static char* TextOnObject(const Handle* handle, Body&& body) noexcept {
+    return OnObject<char*>(handle, nullptr, [&](const Communicator& communicator) {
+      return ToResultString(body(communicator));
+    });
   }
 
-  // Logger(lines, path, showInConsole): 1 when the entry was written, else 0.
+  // Runs an operation of the communicator with arguments read by one of the
+  // Read... functions of ServiceArguments.h.
+  template <class Operation, class Arguments>
+  static std::optional<std::string> Run(const Communicator& communicator, Operation operation,
+                                        Arguments&& arguments) {
+    return std::apply(std::bind_front(operation, &communicator), std::forward<Arguments>(arguments));
+  }
+
+  // ---- the operations whose arguments every generation shares -------------------
+
+  static char* TokenExchangeOperation(const Handle* handle, const char* requestId, const char* login,
+                                      const char* password, const char* taxNumber,
+                                      const char* xmlSignkey, const char* exchangeKey,
+                                      const char* softwareId) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return Run(c, &Communicator::TokenExchangeOperation,
+                 ReadTokenExchange(requestId, login, password, taxNumber, xmlSignkey, exchangeKey,
+                                   softwareId));
+    });
+  }
+
+  static char* ManageInvoiceOperation(const Handle* handle, const char* requestId, const char* login,
+                                      const char* password, const char* taxNumber,
+                                      const char* xmlSignkey, const char* exchangeKey,
+                                      const char* exchangeToken, const char* const* operations,
+                                      const char* const* unsecuredxmls,
+                                      const char* softwareId) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return Run(c, &Communicator::ManageInvoiceOperation,
+                 ReadSubmission(requestId, login, password, taxNumber, xmlSignkey, exchangeKey,
+                                exchangeToken, operations, unsecuredxmls, softwareId));
+    });
+  }
+
+  static char* QueryInvoiceStatusOperation(const Handle* handle, const char* requestId,
+                                           const char* login, const char* password,
+                                           const char* taxNumber, const char* xmlSignkey,
+                                           const char* exchangeKey, const char* transactionId,
+                                           std::int32_t returnOriginalRequest,
+                                           const char* softwareId) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return Run(c, &Communicator::QueryInvoiceStatusOperation,
+                 ReadInvoiceStatusQuery(requestId, login, password, taxNumber, xmlSignkey, exchangeKey,
+                                        transactionId, returnOriginalRequest, softwareId));
+    });
+  }
+
+  static char* ManageAnnulmentOperation(const Handle* handle, const char* requestId, const char* login,
+                                        const char* password, const char* taxNumber,
+                                        const char* xmlSignkey, const char* exchangeKey,
+                                        const char* exchangeToken, const char* const* operations,
+                                        const char* const* unsecuredxmls,
+                                        const char* softwareId) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return Run(c, &Communicator::ManageAnnulmentOperation,
+                 ReadSubmission(requestId, login, password, taxNumber, xmlSignkey, exchangeKey,
+                                exchangeToken, operations, unsecuredxmls, softwareId));
+    });
+  }
+
+  static char* QueryInvoiceDataOperation(const Handle* handle, const char* requestId, const char* login,
+                                         const char* password, const char* taxNumber,
+                                         const char* xmlSignkey, const char* softwareId,
+                                         const char* invoiceNumber, const char* invoiceDirection,
+                                         const char* supplierTaxNumber,
+                                         std::int32_t batchIndex) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return c.QueryInvoiceDataOperation(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), ReadString(invoiceNumber, "invoiceNumber"),
+          ReadString(invoiceDirection, "invoiceDirection"),
+          ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
+    });
+  }
+
+  // invoiceParams: the XML text of an invoiceQueryParams element of the
+  // communicator's generation, or null.
+  static char* QueryInvoiceDigestOperation(const Handle* handle, const char* requestId,
+                                           const char* login, const char* password,
+                                           const char* taxNumber, const char* xmlSignkey,
+                                           const char* softwareId, const char* invoiceDirection,
+                                           std::int32_t page, const char* invoiceParams) noexcept {
+    using DigestRequest = typename Communicator::MessageClasses::QueryInvoiceDigestRequest;
+    return TextOnObject(handle, [&](const Communicator& c) {
+      const auto params = ReadInvoiceQueryParams<DigestRequest>(ReadString(invoiceParams, "invoiceParams"));
+      return c.QueryInvoiceDigestOperation(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), ReadString(invoiceDirection, "invoiceDirection"), page,
+          params);
+    });
+  }
+
+  // ---- what the base class offers ------------------------------------------------
+
   static std::int32_t Logger(const Handle* handle, const char* lines, const char* path,
                              std::int32_t showInConsole) noexcept {
-    return On<std::int32_t>(handle, 0, [&](Communicator& communicator) {
+    return OnObject<std::int32_t>(handle, 0, [&](const Communicator& c) {
       const auto file = ReadString(path, "path");
       if (!file) throw ArgumentError("The argument path of Logger is missing");
-      communicator.Logger(ReadString(lines, "lines").value_or(""), *file, showInConsole != 0);
+      c.Logger(ReadString(lines, "lines").value_or(""), *file, showInConsole != 0);
       return std::int32_t{1};
+    });
+  }
+
+  static char* GenerateSHA512Hash(const Handle* handle, const char* s) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return std::optional<std::string>(c.GenerateSHA512Hash(ReadString(s, "s")));
+    });
+  }
+
+  static char* GenerateSHA3_512Hash(const Handle* handle, const char* s) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return std::optional<std::string>(c.GenerateSHA3_512Hash(ReadString(s, "s")));
+    });
+  }
+
+  static char* GenerateRequestSignature(const Handle* handle, const char* requestId, const char* timestamp,
+                                        const char* xmlSignkey) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return std::optional<std::string>(c.GenerateRequestSignature(
+          ReadString(requestId, "requestId"), ReadTimestampText(ReadString(timestamp, "timestamp")),
+          ReadString(xmlSignkey, "xmlSignkey")));
+    });
+  }
+
+  static char* GenerateRequestSignatureWithItems(const Handle* handle, const char* requestId,
+                                                 const char* timestamp, const char* xmlSignkey,
+                                                 const char* const* invoiceElements) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return std::optional<std::string>(c.GenerateRequestSignature(
+          ReadString(requestId, "requestId"), ReadTimestampText(ReadString(timestamp, "timestamp")),
+          ReadString(xmlSignkey, "xmlSignkey"), ReadStringArray(invoiceElements, "invoiceElements")));
     });
   }
 
  private:
   struct Object {
     Communicator communicator;
-    FailureLogTarget logTarget;  // where failures of its calls are logged
   };
 
   static HandleRegistry<Object>& Registry() { return RegistryOf<Object>(); }
@@ -108,19 +228,11 @@ class ObjectInterface {
   static std::shared_ptr<Object> Live(const Handle* handle) {
     auto object = Registry().Find(IdOf(handle));
     if (!object) {
-      throw std::invalid_argument("The communicator handle is not a live " +
-                                  std::string(Description::kHandleName) +
+      throw std::invalid_argument("The communicator handle is not a live " + std::string(Interface::kHandleName) +
                                   " (never created, or already destroyed)");
     }
     return object;
   }
 };
-
-// Runs an operation of a communicator with arguments read by one of the
-// Read... functions of ServiceArguments.h.
-template <class Communicator, class Operation, class Arguments>
-std::optional<std::string> Run(const Communicator& communicator, Operation operation, Arguments&& arguments) {
-  return std::apply(std::bind_front(operation, &communicator), std::forward<Arguments>(arguments));
-}
 
 }  // namespace kelvo::entry

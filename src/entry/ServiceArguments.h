@@ -74,4 +74,19 @@ inline auto ReadTaxpayerQuery(const char* requestId, const char* login, const ch
                     ReadString(queriedTaxNumber, "queriedTaxNumber")};
 }
 
+// QueryTaxpayerOperation of the API 2.0 communicator (object interface only):
+// returnOriginalRequest stands between transactionId and softwareId.
+inline auto ReadTaxpayerQueryV2(const char* requestId, const char* login, const char* password,
+                                const char* taxNumber, const char* xmlSignkey,
+                                const char* exchangeKey, const char* transactionId,
+                                std::int32_t returnOriginalRequest, const char* softwareId,
+                                const char* queriedTaxNumber) {
+  return std::tuple{ReadString(requestId, "requestId"), ReadString(login, "login"),
+                    ReadString(password, "password"), ReadString(taxNumber, "taxNumber"),
+                    ReadString(xmlSignkey, "xmlSignkey"), ReadString(exchangeKey, "exchangeKey"),
+                    ReadString(transactionId, "transactionId"), returnOriginalRequest != 0,
+                    ReadString(softwareId, "softwareId"),
+                    ReadString(queriedTaxNumber, "queriedTaxNumber")};
+}
+
 }  // namespace kelvo::entry

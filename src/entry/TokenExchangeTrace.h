@@ -1,6 +1,7 @@
 #pragma once
 // The two trace files of the token-exchange export: the arguments before the
 // operation, "vege" after it. Secrets are masked; see TokenExchangeTraceText.
+// A trace file that cannot be written is skipped, never fatal.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ struct TokenExchangeArguments {
 // gives an empty line.
 std::string TokenExchangeTraceText(const TokenExchangeArguments& arguments);
 
-// Replace out.log / outb.log in `folder`. Throw platform::TraceFileError when
-// the file cannot be written safely; a busy file is skipped.
-void WriteArgumentsTrace(std::string_view folder, const TokenExchangeArguments& arguments);
-void WriteEndTrace(std::string_view folder);
+// Replace out.log / outb.log in `folder`. The trace files are a debugging
+// aid: one that cannot be written safely (a link, a file of another user, a
+// missing or unwritable folder) or that another token exchange holds past
+// the wait is skipped, and the returned notice says which and why, for the
+// log; nothing when the file was written.
+std::optional<std::string> WriteArgumentsTrace(std::string_view folder,
+                                               const TokenExchangeArguments& arguments);
+std::optional<std::string> WriteEndTrace(std::string_view folder);
 
 }  // namespace kelvo::entry

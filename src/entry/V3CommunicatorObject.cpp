@@ -1,25 +1,19 @@
-// The object interface of the API 3.0 communicator: KelvoV3Communicator_*.
-// Each function copies and checks the host's arguments and runs the operation
-// on the communicator behind its handle (ObjectInterface.h).
+// The object interface of the API 3.0 communicator: KelvoV3Communicator_*
+// (ObjectInterface.h does the work).
 #include "Kelvo/Communication.h"
 #include "communication/v3/Communicator.h"
-#include "entry/ObjectArguments.h"
 #include "entry/ObjectInterface.h"
 #include "entry/ServiceArguments.h"
 
 namespace {
 
-using kelvo::Communication::v3::Communicator;
-using kelvo::entry::ReadString;
-using kelvo::entry::Run;
-
-struct V3Objects {
+struct V3Interface {
   using Communicator = kelvo::Communication::v3::Communicator;
   using Handle = KelvoV3Communicator;
   static constexpr std::string_view kHandleName = "KelvoV3Communicator";
-  static constexpr bool kEchoEveryFailure = false;  // as showInConsole says
 };
-using Objects = kelvo::entry::ObjectInterface<V3Objects>;
+using Objects = kelvo::entry::ObjectInterface<V3Interface>;
+using Communicator = V3Interface::Communicator;
 
 }  // namespace
 
@@ -37,11 +31,8 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_TokenExchangeOperation(
     KelvoV3Communicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::TokenExchangeOperation,
-               kelvo::entry::ReadTokenExchange(requestId, login, password, taxNumber, xmlSignkey,
-                                               exchangeKey, softwareId));
-  });
+  return Objects::TokenExchangeOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                         exchangeKey, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_ManageInvoiceOperation(
@@ -49,24 +40,16 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_ManageInvoiceOperation(
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
     const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::ManageInvoiceOperation,
-               kelvo::entry::ReadSubmission(requestId, login, password, taxNumber, xmlSignkey,
-                                            exchangeKey, exchangeToken, operations, unsecuredxmls,
-                                            softwareId));
-  });
+  return Objects::ManageInvoiceOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                         exchangeKey, exchangeToken, operations, unsecuredxmls, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceStatusOperation(
     KelvoV3Communicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* transactionId, int32_t returnOriginalRequest, const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::QueryInvoiceStatusOperation,
-               kelvo::entry::ReadInvoiceStatusQuery(requestId, login, password, taxNumber,
-                                                    xmlSignkey, exchangeKey, transactionId,
-                                                    returnOriginalRequest, softwareId));
-  });
+  return Objects::QueryInvoiceStatusOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                              exchangeKey, transactionId, returnOriginalRequest, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_ManageAnnulmentOperation(
@@ -74,23 +57,19 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_ManageAnnulmentOperation(
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* exchangeToken, const char* const* operations, const char* const* unsecuredxmls,
     const char* softwareId) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::ManageAnnulmentOperation,
-               kelvo::entry::ReadSubmission(requestId, login, password, taxNumber, xmlSignkey,
-                                            exchangeKey, exchangeToken, operations, unsecuredxmls,
-                                            softwareId));
-  });
+  return Objects::ManageAnnulmentOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                           exchangeKey, exchangeToken, operations, unsecuredxmls, softwareId);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryTaxpayerOperation(
     KelvoV3Communicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* exchangeKey,
     const char* transactionId, const char* softwareId, const char* queriedTaxNumber) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return Run(c, &Communicator::QueryTaxpayerOperation,
-               kelvo::entry::ReadTaxpayerQuery(requestId, login, password, taxNumber, xmlSignkey,
-                                               exchangeKey, transactionId, softwareId,
-                                               queriedTaxNumber));
+  return Objects::TextOnObject(communicator, [&](const Communicator& c) {
+    return Objects::Run(c, &Communicator::QueryTaxpayerOperation,
+                        kelvo::entry::ReadTaxpayerQuery(requestId, login, password, taxNumber, xmlSignkey,
+                                                        exchangeKey, transactionId, softwareId,
+                                                        queriedTaxNumber));
   });
 }
 
@@ -99,30 +78,17 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceDataOperation(
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
     const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
     int32_t batchIndex) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return c.QueryInvoiceDataOperation(
-        ReadString(requestId, "requestId"), ReadString(login, "login"),
-        ReadString(password, "password"), ReadString(taxNumber, "taxNumber"),
-        ReadString(xmlSignkey, "xmlSignkey"), ReadString(softwareId, "softwareId"),
-        ReadString(invoiceNumber, "invoiceNumber"),
-        ReadString(invoiceDirection, "invoiceDirection"),
-        ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
-  });
+  return Objects::QueryInvoiceDataOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                            softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber,
+                                            batchIndex);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceDigestOperation(
     KelvoV3Communicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
     const char* invoiceDirection, int32_t page, const char* invoiceParams) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    const auto params =
-        kelvo::entry::ReadInvoiceQueryParams(ReadString(invoiceParams, "invoiceParams"));
-    return c.QueryInvoiceDigestOperation(
-        ReadString(requestId, "requestId"), ReadString(login, "login"),
-        ReadString(password, "password"), ReadString(taxNumber, "taxNumber"),
-        ReadString(xmlSignkey, "xmlSignkey"), ReadString(softwareId, "softwareId"),
-        ReadString(invoiceDirection, "invoiceDirection"), page, params);
-  });
+  return Objects::QueryInvoiceDigestOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                              softwareId, invoiceDirection, page, invoiceParams);
 }
 
 KELVO_EXPORT int32_t KELVO_CALL KelvoV3Communicator_Logger(KelvoV3Communicator* communicator,
@@ -133,39 +99,25 @@ KELVO_EXPORT int32_t KELVO_CALL KelvoV3Communicator_Logger(KelvoV3Communicator* 
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateSHA512Hash(
     KelvoV3Communicator* communicator, const char* s) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return std::optional<std::string>(c.GenerateSHA512Hash(ReadString(s, "s")));
-  });
+  return Objects::GenerateSHA512Hash(communicator, s);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateSHA3_512Hash(
     KelvoV3Communicator* communicator, const char* s) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return std::optional<std::string>(c.GenerateSHA3_512Hash(ReadString(s, "s")));
-  });
+  return Objects::GenerateSHA3_512Hash(communicator, s);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignature(
     KelvoV3Communicator* communicator, const char* requestId, const char* timestamp,
     const char* xmlSignkey) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return std::optional<std::string>(c.GenerateRequestSignature(
-        ReadString(requestId, "requestId"),
-        kelvo::entry::ReadTimestampText(ReadString(timestamp, "timestamp")),
-        ReadString(xmlSignkey, "xmlSignkey")));
-  });
+  return Objects::GenerateRequestSignature(communicator, requestId, timestamp, xmlSignkey);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignatureWithItems(
     KelvoV3Communicator* communicator, const char* requestId, const char* timestamp,
     const char* xmlSignkey, const char* const* invoiceElements) {
-  return Objects::TextOn(communicator, [&](Communicator& c) {
-    return std::optional<std::string>(c.GenerateRequestSignature(
-        ReadString(requestId, "requestId"),
-        kelvo::entry::ReadTimestampText(ReadString(timestamp, "timestamp")),
-        ReadString(xmlSignkey, "xmlSignkey"),
-        kelvo::entry::ReadStringArray(invoiceElements, "invoiceElements")));
-  });
+  return Objects::GenerateRequestSignatureWithItems(communicator, requestId, timestamp, xmlSignkey,
+                                                    invoiceElements);
 }
 
 }  // extern "C"

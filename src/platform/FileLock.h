@@ -1,9 +1,17 @@
 #pragma once
 // Appending whole entries to a file that several threads and processes write
-// at once. A writer opens the file for appending (creating it when missing),
-// takes an exclusive lock on it, writes, and gives lock and file up again, so
-// that entries never interleave. Readers are not held up.
+// at once (the log and the response archive). A writer opens the file for
+// appending, creating it for its owner only (an existing file keeps its
+// permissions), takes an exclusive lock on it within a bounded wait, appends
+// one entry and gives lock and file up again, so that entries never
+// interleave. Readers are not held up.
+//
+// An entry is whole or absent: under the lock the writer remembers the file's
+// length, and when a write fails part-way (a full disk, a size limit) it cuts
+// the file back to that length, so that no torn entry stays behind for the
+// next one to be glued onto.
 #include <chrono>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -23,31 +31,31 @@ class FileAppendError : public std::runtime_error {
 // released when the object goes.
 class ExclusiveAppendFile {
  public:
-  // Opens (creating with mode 0666 less the umask) and locks path, trying the
-  // lock repeatedly for at most lockWait while another writer holds it.
-  // A path naming something other than a plain file or a character device
-  // (a folder, a named pipe, a socket) is refused rather than waited on.
+  // Opens path for appending (creating it owner-only when missing) and locks
+  // it, trying the lock repeatedly for at most lockWait while another writer
+  // holds it. A path naming something other than a plain file or a character
+  // device (a folder, a named pipe, a socket) is refused rather than waited
+  // on. Throws FileAppendError.
   ExclusiveAppendFile(const std::string& path, std::chrono::milliseconds lockWait);
   ~ExclusiveAppendFile();
   ExclusiveAppendFile(const ExclusiveAppendFile&) = delete;
   ExclusiveAppendFile& operator=(const ExclusiveAppendFile&) = delete;
 
-  // Appends all of bytes, writing again after short writes.
-  void Write(std::string_view bytes);
-  // Appends the pieces one after the other as if they were one text, without
-  // joining them first (a large entry is not copied on its way out).
-  void Write(std::span<const std::string_view> pieces);
+  // Appends the pieces one after the other as one entry, without joining
+  // them first (a large entry is not copied on its way out). When a write
+  // fails, the file is cut back to its length before the entry and
+  // FileAppendError is thrown; its message also tells when even the cut
+  // failed and a part of the entry stayed behind.
+  void AppendEntry(std::span<const std::string_view> pieces);
+  void AppendEntry(std::string_view bytes);
 
  private:
-  std::string path_;
-  int descriptor_ = -1;
+  class Handle;  // the platform's open, locked file
+  std::unique_ptr<Handle> handle_;
 };
 
-// One whole entry: open, lock, write all bytes, unlock, close.
-void AppendExclusively(const std::string& path, std::string_view bytes,
-                       std::chrono::milliseconds lockWait);
-// The same for an entry given in pieces: all of them go out under one lock.
-void AppendExclusively(const std::string& path, std::span<const std::string_view> pieces,
-                       std::chrono::milliseconds lockWait);
+// One whole entry: open, lock, append, unlock, close.
+void AppendEntryExclusively(const std::string& path, std::span<const std::string_view> pieces,
+                            std::chrono::milliseconds lockWait);
 
 }  // namespace kelvo::platform

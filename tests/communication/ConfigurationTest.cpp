@@ -116,6 +116,18 @@ TEST(Configuration, EachRequiredKeyIsNamedWhenMissing) {
   }
 }
 
+TEST(Configuration, AllMissingRequiredKeysAreNamedAtOnce) {
+  const ConfigurationFolder folder(ConfigurationText(Without(Without(kRequired, "loggerPath"), "cipherMode")));
+  try {
+    TestCommunicator communicator;
+    ADD_FAILURE() << "construction succeeded";
+  } catch (const MissingSettingError& error) {
+    EXPECT_NE(std::string(error.what()).find("'loggerPath'"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("'cipherMode'"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).find("'xmlPath'"), std::string::npos) << error.what();
+  }
+}
+
 TEST(Configuration, RequiredKeysMayBeEmpty) {
   // Only presence is required; an empty log path fails when the log is written.
   const ConfigurationFolder folder(

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,8 +14,10 @@
 
 #include "CommunicatorTestSupport.h"
 #include "communication/LogFile.h"
+#include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
 #include "platform/FileLock.h"
+#include "support/FileSizeLimit.h"
 
 namespace kelvo::test {
 namespace {
@@ -34,6 +37,12 @@ const std::string kFixedArchiveStamp = "2020_07_01_09_05_03_9999";
 const std::string kBody =
     "<QueryTaxpayerResponse xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\">\r\n"
     "  <result>OK árvíztűrő</result>\r\n</QueryTaxpayerResponse>";
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
 
 // The message of the LogWriteError that call raises, or nothing.
 template <typename Call>
@@ -170,21 +179,56 @@ TEST(ResponseArchive, XmlPathWithoutSeparatorPutsFilesBesideTheFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "xml"));
 }
 
-TEST(ResponseArchive, MissingArchiveFolderFailsAfterStatusAndLength) {
-  const WorkingFolder dir;
-  dir.WriteConfiguration({{"loggerPath", (dir / "log.txt").string()},
-                          {"xmlPath", (dir / "missing" / "").string()},
-                          {"cipherMode", "ECB"}});
+// The answer has been received: an archive file that cannot be written is
+// reported in an entry of its own, naming the file and the cause, and the
+// response entry follows all the same.
+TEST(ResponseArchive, AnArchiveThatCannotBeWrittenIsReportedAndTheRecordsGoOn) {
+  struct Case {
+    std::string name;
+    std::string xmlFolder;  // relative to the working folder
+    std::string cause;
+  };
+  for (const Case& c : {Case{"missing folder", "missing", "No such file or directory"},
+                        Case{"folder that is a file", "plain-file", "Not a directory"}}) {
+    SCOPED_TRACE(c.name);
+    const WorkingFolder dir;
+    WriteFile(dir / "plain-file", "not a folder");
+    dir.WriteConfiguration({{"loggerPath", (dir / "log.txt").string()},
+                            {"xmlPath", (dir / c.xmlFolder / "").string()},
+                            {"cipherMode", "ECB"}});
+    TestCommunicator communicator;
+    communicator.SetLocalClock([] { return kFixedLocal; });
+    EXPECT_NO_THROW(communicator.ProcessStatusCodeForLogger(200, "OK", 4, "<a/>"));
+    const std::vector<std::string> lines = SplitCrLf(ReadFile(dir / "log.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kFixedLogStamp + " Status code:OK");
+    EXPECT_EQ(lines[1], kFixedLogStamp + " Response length: 4");
+    EXPECT_THAT(lines[2], testing::StartsWith(kFixedLogStamp + "The answer is kept, but its archive file"));
+    EXPECT_THAT(lines[2], testing::HasSubstr(
+                              (dir / c.xmlFolder / (kFixedArchiveStamp + "_response.xml")).string()));
+    EXPECT_THAT(lines[2], testing::HasSubstr(c.cause));
+    EXPECT_EQ(lines[3], kFixedLogStamp + "<a/>");
+  }
+}
+
+// A log that cannot be written does not stop the archive; a log locked past
+// the wait is given up for the rest of the answer once the entry reporting it
+// fails too, so that not every record waits for it.
+TEST(ResponseArchive, ALogThatCannotBeWrittenLeavesTheArchiveWritten) {
+  const CommunicatorFolder folder;
   TestCommunicator communicator;
-  communicator.SetLocalClock([] { return kFixedLocal; });
-  const auto failure = WriteFailure([&] { communicator.ProcessStatusCodeForLogger(200, "OK", 4, "<a/>"); });
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_NE(failure->find((dir / "missing" / (kFixedArchiveStamp + "_response.xml")).string()),
-            std::string::npos)
-      << *failure;
-  EXPECT_EQ(ReadFile(dir / "log.txt"),
-            kFixedLogStamp + " Status code:OK\r\n" + kFixedLogStamp + " Response length: 4\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  const milliseconds wait(300);
+  communicator.SetLogLockWait(wait);
+  const platform::ExclusiveAppendFile holder(folder.LogPath().string(), milliseconds(0));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(communicator.ProcessStatusCodeForLogger(200, "OK", 4, "<a/>"));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  // The status entry and its notice wait; the length and response entries
+  // and their notices (four more waits) do not.
+  EXPECT_LT(waited, 4 * wait);
+  ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
+  EXPECT_EQ(ReadFile(folder.ArchiveFiles()[0]), "<a/>\r\n");
+  EXPECT_EQ(folder.Log(), "");
 }
 
 TEST(LogFile, UnwritablePathsFailNamingThePath) {
@@ -234,7 +278,7 @@ TEST(LogFile, WriterGetsInWhenTheHolderLetsGoWithinTheWait) {
   const CommunicatorFolder folder;
   const TestCommunicator communicator;  // default wait, several seconds
   auto holder = std::make_unique<platform::ExclusiveAppendFile>(folder.LogPath().string(), milliseconds(0));
-  holder->Write("held\r\n");
+  holder->AppendEntry("held\r\n");
   std::thread release([&] {
     std::this_thread::sleep_for(milliseconds(100));
     holder.reset();
@@ -242,6 +286,68 @@ TEST(LogFile, WriterGetsInWhenTheHolderLetsGoWithinTheWait) {
   communicator.Logger("waited", communicator.Loggerpath(), false);
   release.join();
   EXPECT_EQ(folder.Log(), "held\r\nwaited\r\n");
+}
+
+TEST(LogFile, LogAndArchiveFilesAreCreatedOwnerOnlyAndExistingFilesKeepTheirMode) {
+  const CommunicatorFolder folder;
+  TestCommunicator communicator;
+  {
+    const mode_t previous = ::umask(0);
+    communicator.ProcessStatusCodeForLogger(200, "OK", 4, "<a/>");
+    ::umask(previous);
+  }
+  ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
+  EXPECT_EQ(ModeOf(folder.LogPath()), 0600u);
+  EXPECT_EQ(ModeOf(folder.ArchiveFiles()[0]), 0600u);
+
+  const std::filesystem::path shared = folder.Path() / "shared.log";
+  WriteFile(shared, "");
+  ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+  communicator.Logger("entry", shared.string(), false);
+  EXPECT_EQ(ModeOf(shared), 0644u);
+}
+
+// A disk that fills up in the middle of an entry: the part that went out is
+// cut off again, so the log holds whole entries only and the next entry
+// starts on a line of its own.
+TEST(LogFile, AnEntryThatDoesNotFitIsCutBackAndTheNextOneIsWhole) {
+  const CommunicatorFolder folder;
+  const TestCommunicator communicator;
+  communicator.Logger("earlier entry", communicator.Loggerpath(), false);
+  const std::uintmax_t before = std::filesystem::file_size(folder.LogPath());
+  std::optional<std::string> failure;
+  {
+    const ScopedFileSizeLimit diskFull(before + 100);
+    failure = WriteFailure(
+        [&] { communicator.Logger(std::string(10'000, 'x'), communicator.Loggerpath(), false); });
+    communicator.Logger("next entry", communicator.Loggerpath(), false);
+  }
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find(folder.LogPath().string()), std::string::npos) << *failure;
+  EXPECT_NE(failure->find("File too large"), std::string::npos) << *failure;
+  EXPECT_EQ(folder.Log(), "earlier entry\r\nnext entry\r\n");
+}
+
+TEST(LogFile, AnOperationFailureIsLoggedAndBecomesTheThreadsLastFailure) {
+  const CommunicatorFolder folder;
+  TestCommunicator communicator;
+  communicator.SetLocalClock([] { return kFixedLocal; });
+  Communication::Common::ForgetLastFailure();
+  communicator.LogOperationFailure("it broke");
+  EXPECT_EQ(folder.Log(), kFixedLogStamp + "it broke\r\n");
+  EXPECT_EQ(Communication::Common::LastFailure(), "it broke");
+
+  // The thread's last failure is its own.
+  std::thread([] { EXPECT_EQ(Communication::Common::LastFailure(), std::nullopt); }).join();
+
+  // A log that cannot be written: the last failure says that too.
+  std::filesystem::remove(folder.LogPath());
+  std::filesystem::create_directory(folder.LogPath());
+  communicator.LogOperationFailure("it broke again");
+  const std::optional<std::string> last = Communication::Common::LastFailure();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_THAT(*last, testing::StartsWith("it broke again; this failure could not be written to the log: "));
+  EXPECT_THAT(*last, testing::HasSubstr(folder.LogPath().string()));
 }
 
 // ---- concurrent writers ----------------------------------------------------

@@ -12,7 +12,7 @@
 #include "crypto/CryptoErrors.h"
 #include "support/JsonValue.h"
 
-namespace kelvo::Communication::Common {
+namespace kelvo::crypto {
 
 // Looks at the tables Crc32 hands out, to see which one is shared.
 struct Crc32TableProbe {
@@ -22,13 +22,13 @@ struct Crc32TableProbe {
   }
 };
 
-}  // namespace kelvo::Communication::Common
+}  // namespace kelvo::crypto
 
 namespace {
 
-using kelvo::Communication::Common::ArgumentError;
-using kelvo::Communication::Common::Crc32;
-using kelvo::Communication::Common::Crc32TableProbe;
+using kelvo::crypto::ArgumentError;
+using kelvo::crypto::Crc32;
+using kelvo::crypto::Crc32TableProbe;
 using Bytes = std::vector<uint8_t>;
 
 Bytes RandomBytes(std::size_t size, uint32_t seed) {

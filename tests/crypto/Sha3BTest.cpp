@@ -17,9 +17,9 @@
 
 namespace {
 
-using kelvo::Communication::Common::ArgumentError;
-using kelvo::Communication::Common::InvalidOperationError;
-using kelvo::Communication::Common::Sha3B;
+using kelvo::crypto::ArgumentError;
+using kelvo::crypto::InvalidOperationError;
+using kelvo::crypto::Sha3B;
 using kelvo::test::FromHex;
 using kelvo::test::ToHex;
 

@@ -12,37 +12,55 @@
 
 namespace kelvo::test {
 
+// Every function the library exports, as X(name).
+#define KELVO_ENTRY_FUNCTIONS(X) \
+  X(ReleaseResultString) \
+  X(KelvoLastErrorText) \
+  X(TokenExchangeOperation) \
+  X(ManageInvoiceOperation) \
+  X(ManageInvoiceOperationSingle) \
+  X(QueryInvoiceStatusOperation) \
+  X(ManageAnnulmentOperation) \
+  X(ManageAnnulmentOperationSingle) \
+  X(QueryTaxpayerOperation) \
+  X(KelvoV3Communicator_Create) \
+  X(KelvoV3Communicator_Destroy) \
+  X(KelvoV3Communicator_TokenExchangeOperation) \
+  X(KelvoV3Communicator_ManageInvoiceOperation) \
+  X(KelvoV3Communicator_QueryInvoiceStatusOperation) \
+  X(KelvoV3Communicator_ManageAnnulmentOperation) \
+  X(KelvoV3Communicator_QueryTaxpayerOperation) \
+  X(KelvoV3Communicator_QueryInvoiceDataOperation) \
+  X(KelvoV3Communicator_QueryInvoiceDigestOperation) \
+  X(KelvoV3Communicator_Logger) \
+  X(KelvoV3Communicator_GenerateSHA512Hash) \
+  X(KelvoV3Communicator_GenerateSHA3_512Hash) \
+  X(KelvoV3Communicator_GenerateRequestSignature) \
+  X(KelvoV3Communicator_GenerateRequestSignatureWithItems) \
+  X(KelvoV2Communicator_Create) \
+  X(KelvoV2Communicator_Destroy) \
+  X(KelvoV2Communicator_TokenExchangeOperation) \
+  X(KelvoV2Communicator_ManageInvoiceOperation) \
+  X(KelvoV2Communicator_QueryInvoiceStatusOperation) \
+  X(KelvoV2Communicator_ManageAnnulmentOperation) \
+  X(KelvoV2Communicator_QueryTaxpayerOperation) \
+  X(KelvoV2Communicator_QueryInvoiceDataOperation) \
+  X(KelvoV2Communicator_QueryInvoiceDigestOperation) \
+  X(KelvoV2Communicator_Logger) \
+  X(KelvoV2Communicator_GenerateSHA512Hash) \
+  X(KelvoV2Communicator_GenerateSHA3_512Hash) \
+  X(KelvoV2Communicator_GenerateRequestSignature) \
+  X(KelvoV2Communicator_GenerateRequestSignatureWithItems) \
+  X(KelvoLegacyCommunicator_Create) \
+  X(KelvoLegacyCommunicator_Destroy) \
+  X(KelvoLegacyCommunicator_TokenExchangeOperation) \
+  X(KelvoLegacyCommunicator_ManageInvoiceOperation) \
+  X(KelvoLegacyCommunicator_QueryInvoiceStatusOperation) \
+  X(KelvoLegacyCommunicator_Logger)
+
 struct EntryLibrary {
 #define KELVO_ENTRY_FUNCTION(name) decltype(&::name) name = nullptr;
-  KELVO_ENTRY_FUNCTION(ReleaseResultString)
-  KELVO_ENTRY_FUNCTION(KelvoLastErrorText)
-  KELVO_ENTRY_FUNCTION(TokenExchangeOperation)
-  KELVO_ENTRY_FUNCTION(ManageInvoiceOperation)
-  KELVO_ENTRY_FUNCTION(ManageInvoiceOperationSingle)
-  KELVO_ENTRY_FUNCTION(QueryInvoiceStatusOperation)
-  KELVO_ENTRY_FUNCTION(ManageAnnulmentOperation)
-  KELVO_ENTRY_FUNCTION(ManageAnnulmentOperationSingle)
-  KELVO_ENTRY_FUNCTION(QueryTaxpayerOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_Create)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_Destroy)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_TokenExchangeOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_ManageInvoiceOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_QueryInvoiceStatusOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_ManageAnnulmentOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_QueryTaxpayerOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_QueryInvoiceDataOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_QueryInvoiceDigestOperation)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_Logger)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateSHA512Hash)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateSHA3_512Hash)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateRequestSignature)
-  KELVO_ENTRY_FUNCTION(KelvoV3Communicator_GenerateRequestSignatureWithItems)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Create)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Destroy)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_TokenExchangeOperation)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_ManageInvoiceOperation)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_QueryInvoiceStatusOperation)
-  KELVO_ENTRY_FUNCTION(KelvoLegacyCommunicator_Logger)
+  KELVO_ENTRY_FUNCTIONS(KELVO_ENTRY_FUNCTION)
 #undef KELVO_ENTRY_FUNCTION
 
   // The names looked up above: everything the library may export.

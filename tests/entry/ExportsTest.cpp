@@ -29,12 +29,14 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // The log of one call with everything that changes from run to run blanked:
-// timestamps, the request time in the signature base and the signature.
+// timestamps, the request time in the signature base, the signature and the
+// time a refused connection took.
 std::string Normalised(std::string log) {
   log = std::regex_replace(log, std::regex(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d:\d{4})"), "TS");
   log = std::regex_replace(log, std::regex(R"(\d{14})"), "TIME");
   log = std::regex_replace(log, std::regex(R"((timestamp>)[^<]*<)"), "$1<");
   log = std::regex_replace(log, std::regex(R"((requestSignature[^>]*>)[^<]*<)"), "$1<");
+  log = std::regex_replace(log, std::regex(R"(after \d+ ms)"), "after N ms");
   return log;
 }
 
@@ -87,7 +89,11 @@ TEST(Exports, OperationsBeyondTheDocumentsAreIgnored) {
   EXPECT_EQ(Take(lib, lib.ManageInvoiceOperation("RID", "l", "p", "1", "s", "", "t", operations,
                                                  documents, nullptr)),
             std::nullopt);
-  EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt) << "the request should have been sent";
+  // The request was sent: the last error is the transport failure, not the
+  // operation text.
+  const auto error = kelvo::test::LastError(lib);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(Contains(*error, "NOT AN OPERATION")) << *error;
   EXPECT_TRUE(Contains(host.Log(), "ManageInvoiceRequest"));
 }
 
@@ -188,10 +194,12 @@ TEST(Exports, ErrorsBeforeThePipelineAreContained) {
               std::nullopt);
     EXPECT_TRUE(kelvo::test::LastError(lib));
   }
-  {  // a successful call clears the thread's last error
+  {  // the next call replaces the thread's last error by its own
     HostFolder host;
     Take(lib, lib.QueryTaxpayerOperation("R", "l", "p", "1", "s", "", "", nullptr, "2"));
-    EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt);
+    const auto error = kelvo::test::LastError(lib);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(host.Log().ends_with(*error + "\r\n")) << *error << "\n" << host.Log();
   }
 }
 

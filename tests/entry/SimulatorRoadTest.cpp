@@ -149,6 +149,59 @@ TEST_F(SimulatorRoad, ObjectInterfaceWalksEveryOperation) {
   lib.KelvoV3Communicator_Destroy(c);
 }
 
+// An accepted submission is never lost: with an archive folder that does not
+// exist the host still gets the transaction identifier, and the log says
+// which archive file could not be written.
+TEST_F(SimulatorRoad, AnAcceptedSubmissionReachesTheHostWhenItCannotBeArchived) {
+  const auto& lib = Library();
+  const auto& u = user_;
+  host_.Reconfigure({{"xmlPath", (host_.Path() / "missing" / "").string()}});
+  KelvoV3Communicator* c = lib.KelvoV3Communicator_Create(nullptr);
+  ASSERT_NE(c, nullptr);
+  const auto token = Take(lib, lib.KelvoV3Communicator_TokenExchangeOperation(
+                                   c, "ARCT1", u.login.c_str(), u.password.c_str(),
+                                   u.taxNumber.c_str(), u.signKey.c_str(), u.exchangeKey.c_str(),
+                                   nullptr));
+  ASSERT_TRUE(token) << host_.Log();
+  const std::string invoice = Invoice("KELVO-ENTRY-0003");
+  const char* ops[] = {"CREATE", nullptr};
+  const char* docs[] = {invoice.c_str(), nullptr};
+  const auto submission = Take(
+      lib, lib.KelvoV3Communicator_ManageInvoiceOperation(
+               c, "ARCM1", u.login.c_str(), u.password.c_str(), u.taxNumber.c_str(),
+               u.signKey.c_str(), "", First(*token, "decodedExchangeToken").c_str(), ops, docs,
+               nullptr));
+  lib.KelvoV3Communicator_Destroy(c);
+  ASSERT_TRUE(submission) << host_.Log();
+  EXPECT_FALSE(First(*submission, "transactionId").empty()) << *submission;
+  EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt);
+  EXPECT_NE(host_.Log().find((host_.Path() / "missing").string()), std::string::npos) << host_.Log();
+}
+
+// Every call that ends without a result tells the calling thread why, the
+// failures inside the request pipeline included; a call that succeeds leaves
+// no last error behind.
+TEST_F(SimulatorRoad, TheLastErrorTellsWhyAPipelineFailureGaveNoResult) {
+  const auto& lib = Library();
+  const auto& u = user_;
+  const auto query = [&] {
+    return Take(lib, lib.QueryTaxpayerOperation("LASTE1", u.login.c_str(), u.password.c_str(),
+                                                u.taxNumber.c_str(), u.signKey.c_str(), "",
+                                                nullptr, nullptr, u.taxNumber.c_str()));
+  };
+  for (const char* fault : {"ok-wrong-root", "ok-not-xml", "close-before-status"}) {
+    SCOPED_TRACE(fault);
+    simulator_.SetFault(fault, 1);
+    EXPECT_EQ(query(), std::nullopt);
+    const auto error = kelvo::test::LastError(lib);
+    ASSERT_TRUE(error);
+    // The words of the log's last entry.
+    EXPECT_TRUE(host_.Log().ends_with(*error + "\r\n")) << *error << "\n" << host_.Log();
+  }
+  EXPECT_TRUE(query());
+  EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt);
+}
+
 TEST_F(SimulatorRoad, ManyThreadsQueryThroughTheExportsAtOnce) {
   const auto& lib = Library();
   const auto& u = user_;

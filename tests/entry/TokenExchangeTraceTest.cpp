@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "EntryLibrary.h"
 #include "TraceFilesLock.h"
@@ -68,20 +69,44 @@ TEST_F(TokenExchangeTrace, ArgumentsWithSecretsMaskedThenVege) {
   EXPECT_EQ(ReadFile(kArguments), "RID-2\r\nl\r\n\r\n2\r\n\r\n********\r\nSW\r\n");
 }
 
-TEST_F(TokenExchangeTrace, ALinkAtATracePathFailsTheCallAndIsNotFollowed) {
+// The trace files are a debugging aid: one that cannot be written safely (a
+// link planted in /tmp, a file of another user) is skipped with a log entry
+// naming it, and the token exchange runs. The link is never followed.
+TEST_F(TokenExchangeTrace, AnUnsafeTraceFileIsSkippedAndTheExchangeRuns) {
   const auto& lib = Library();
   const auto victim = host_.Path() / "victim.txt";
   kelvo::test::WriteFile(victim, "precious");
-  for (const auto& tracePath : {kArguments, kEnd}) {
-    std::filesystem::create_symlink(victim, tracePath);
-    EXPECT_EQ(Take(lib, lib.TokenExchangeOperation("R", "l", "p", "1", "s", "k", nullptr)),
-              std::nullopt);
-    const auto error = kelvo::test::LastError(lib);
-    ASSERT_TRUE(error) << tracePath;
-    EXPECT_NE(error->find(tracePath.string()), std::string::npos) << *error;
-    EXPECT_NE(host_.Log().find(tracePath.string()), std::string::npos) << host_.Log();
-    EXPECT_EQ(ReadFile(victim), "precious");
-    std::filesystem::remove(tracePath);
+  const auto plantLink = [&](const std::filesystem::path& at) { std::filesystem::create_symlink(victim, at); };
+  const auto plantForeignFile = [](const std::filesystem::path& at) {
+    kelvo::test::WriteFile(at, "another user's");
+    ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  for (const Case& c : {Case{"link", plantLink}, Case{"file of another user", plantForeignFile}}) {
+    for (const auto& tracePath : {kArguments, kEnd}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + tracePath.string());
+      if (std::string(c.name) != "link" && ::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+      }
+      std::filesystem::remove(kArguments);
+      std::filesystem::remove(kEnd);
+      const std::size_t logBefore = host_.Log().size();
+      c.plant(tracePath);
+      EXPECT_EQ(Take(lib, lib.TokenExchangeOperation("R", "l", "p", "1", "s", "k", nullptr)),
+                std::nullopt);
+      const std::string log = host_.Log().substr(logBefore);
+      EXPECT_NE(log.find("TokenExchangeRequest"), std::string::npos) << log;
+      EXPECT_NE(log.find("trace file"), std::string::npos) << log;
+      EXPECT_NE(log.find(tracePath.string()), std::string::npos) << log;
+      // The call failed for its own reason: the service cannot be reached.
+      const auto error = kelvo::test::LastError(lib);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->find(tracePath.string()), std::string::npos) << *error;
+      EXPECT_EQ(ReadFile(victim), "precious");
+    }
   }
 }
 
@@ -96,7 +121,10 @@ TEST_F(TokenExchangeTrace, ABusyTraceFileIsSkippedAfterABoundedWait) {
   EXPECT_EQ(Take(lib, lib.TokenExchangeOperation("R", "l", "p", "1", "s", "k", nullptr)),
             std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt) << "a busy trace file must not fail";
+  const auto error = kelvo::test::LastError(lib);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->find(kArguments.string()), std::string::npos) << "a busy trace file must not fail";
+  EXPECT_NE(host_.Log().find(kArguments.string()), std::string::npos) << host_.Log();
   EXPECT_EQ(ReadFile(kArguments), "held by another exchange");
   EXPECT_EQ(ReadFile(kEnd), "vege\r\n");
   ::close(holder);

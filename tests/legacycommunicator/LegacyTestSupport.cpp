@@ -1,9 +1,5 @@
 #include "legacycommunicator/LegacyTestSupport.h"
 
-#include <span>
-
-#include "api/xml/values/Base64.h"
-
 namespace kelvo::test {
 
 namespace {
@@ -61,11 +57,6 @@ std::string LegacyGeneralErrorAnswer(std::string_view errorCode) {
 std::string LegacyGeneralExceptionAnswer(std::string_view errorCode) {
   return ApiRoot("GeneralExceptionResponse",
                  "<funcCode>ERROR</funcCode><errorCode>" + std::string(errorCode) + "</errorCode>");
-}
-
-std::string Base64Of(std::string_view bytes) {
-  return api::xml::EncodeBase64(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace kelvo::test

@@ -16,11 +16,10 @@
 
 namespace kelvo::test {
 
-class TestLegacyCommunicator : public Communication::Communicator {
+// The communicator with its test seams opened, the header's clock too.
+class TestLegacyCommunicator : public WithTestSeams<Communication::Communicator> {
  public:
-  using Communicator::SetHttpTransport;
-  using Communicator::SetLocalClock;
-  using Communicator::SetUtcClock;
+  using Communication::Communicator::SetUtcClock;
 };
 
 // A host folder of the legacy communicator: the API 3.0 host settings with
@@ -36,7 +35,5 @@ std::string LegacyManageInvoiceAnswer(std::string_view transactionId);
 std::string LegacyStatusAnswer(std::string_view invoiceStatus);
 std::string LegacyGeneralErrorAnswer(std::string_view errorCode);
 std::string LegacyGeneralExceptionAnswer(std::string_view errorCode);
-
-std::string Base64Of(std::string_view bytes);
 
 }  // namespace kelvo::test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api/xml/MessageReader.h"
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/Digests.h"
 #include "communication/SignatureBase.h"
@@ -159,9 +159,9 @@ TEST(LegacyInvoiceChecksum, ALargeDocumentIsChecksummedOverItsWholeBase64Text) {
   // Far beyond one piece of base64 text, and not a multiple of its size.
   std::string document(100'003, 'x');
   for (std::size_t i = 0; i < document.size(); ++i) document[i] = static_cast<char>('a' + i % 26);
-  const std::string base64 = Base64Of(document);
+  const std::string base64 = Base64(document);
   EXPECT_EQ(Communication::InvoiceChecksum(BytesOf(document)),
-            std::to_string(Communication::Common::Crc32::Compute(base64)));
+            std::to_string(crypto::Crc32::Compute(base64)));
 }
 
 TEST_F(LegacyRequestBuilding, OneDocumentAbcPutsItsChecksumRightAfterTheSigningKey) {
@@ -173,7 +173,7 @@ TEST_F(LegacyRequestBuilding, OneDocumentAbcPutsItsChecksumRightAfterTheSigningK
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].index, 1);
   EXPECT_EQ(items[0].operation, v1::OperationType::CREATE);
-  EXPECT_EQ(Base64Of(std::string(items[0].invoice->begin(), items[0].invoice->end())), "YWJj");
+  EXPECT_EQ(Base64(std::string(items[0].invoice->begin(), items[0].invoice->end())), "YWJj");
 }
 
 TEST_F(LegacyRequestBuilding, TwoDocumentsGiveTheirChecksumsInDocumentOrder) {

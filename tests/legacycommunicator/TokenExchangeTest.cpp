@@ -55,7 +55,7 @@ TEST(LegacyTokenExchange, DecryptsTheReferenceVectorsIntoTheExtendedAnswer) {
 TEST(LegacyTokenExchange, ATokenThatDoesNotDecryptFailsTheOperation) {
   const std::string key = DefaultSimulatorUser().exchangeKey;
   const Exchange exchange =
-      RunExchange(200, LegacyTokenExchangeAnswer(Base64Of("not sixteen bytes")), key);
+      RunExchange(200, LegacyTokenExchangeAnswer(Base64("not sixteen bytes")), key);
   EXPECT_FALSE(exchange.result.has_value());
   const std::vector<LogEntry> entries = ParseLog(exchange.log);
   EXPECT_THAT(Kinds(entries), ElementsAre("request", "status", "length", "response", "failure"));

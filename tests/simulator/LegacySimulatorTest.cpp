@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kApi = "{http://schemas.nav.gov.hu/OSA/1.0/api}";
 
-std::string Operation(std::string_view name) { return SimulatorProcess::LegacyOperationPath(name); }
+std::string Operation(std::string_view name) { return SimulatorProcess::OperationPath(name, "v1"); }
 
 // True when valid by the schema of the request version, or when there are no
 // schemas to judge by.

@@ -116,15 +116,22 @@ std::string SignatureBase(const Envelope& envelope) {
 std::string Request(std::string_view root, const Envelope& envelope, std::string_view body) {
   const std::string signature = envelope.signatureOverride.value_or(Sha3_512Hex(SignatureBase(envelope)));
   const std::string passwordHash = envelope.passwordHashOverride.value_or(Sha512Hex(envelope.user.password));
-  std::string xml = "<" + std::string(root) +
-                    " xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\" xmlns:common=\"http://schemas.nav.gov.hu/NTCA/1.0/common\">"
+  // The prefix common: names the envelope namespace, which API 2.0 does not
+  // have: its envelope is in its api namespace, and its digests carry no
+  // algorithm attribute.
+  const std::string api = envelope.api2 ? "http://schemas.nav.gov.hu/OSA/2.0/api" : "http://schemas.nav.gov.hu/OSA/3.0/api";
+  const std::string common = envelope.api2 ? api : "http://schemas.nav.gov.hu/NTCA/1.0/common";
+  const std::string version = envelope.api2 ? "<common:requestVersion>2.0</common:requestVersion>"
+                                            : "<common:requestVersion>3.0</common:requestVersion>"
+                                              "<common:headerVersion>1.0</common:headerVersion>";
+  const std::string sha512 = envelope.api2 ? "" : " cryptoType=\"SHA-512\"";
+  const std::string sha3 = envelope.api2 ? "" : " cryptoType=\"SHA3-512\"";
+  std::string xml = "<" + std::string(root) + " xmlns=\"" + api + "\" xmlns:common=\"" + common + "\">"
                     "<common:header><common:requestId>" + envelope.requestId + "</common:requestId><common:timestamp>" +
-                    HeaderTime(envelope.time) + "</common:timestamp><common:requestVersion>3.0</common:requestVersion>"
-                    "<common:headerVersion>1.0</common:headerVersion></common:header>"
-                    "<common:user><common:login>" + envelope.user.login +
-                    "</common:login><common:passwordHash cryptoType=\"SHA-512\">" + passwordHash +
-                    "</common:passwordHash><common:taxNumber>" + envelope.user.taxNumber +
-                    "</common:taxNumber><common:requestSignature cryptoType=\"SHA3-512\">" + signature +
+                    HeaderTime(envelope.time) + "</common:timestamp>" + version +
+                    "</common:header><common:user><common:login>" + envelope.user.login + "</common:login>"
+                    "<common:passwordHash" + sha512 + ">" + passwordHash + "</common:passwordHash><common:taxNumber>" +
+                    envelope.user.taxNumber + "</common:taxNumber><common:requestSignature" + sha3 + ">" + signature +
                     "</common:requestSignature></common:user>" +
                     kSoftwareBlock;
   xml += body;

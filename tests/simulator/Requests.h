@@ -1,5 +1,5 @@
 #pragma once
-// Hand-made API 3.0 requests for the simulator's own tests, signed with
+// Hand-made API 3.0 and API 2.0 requests for the simulator's own tests, signed with
 // OpenSSL's digests directly, so that these tests depend on nothing of the
 // library they will later judge.
 #include <chrono>
@@ -28,6 +28,7 @@ struct Envelope {
   std::optional<std::string> signatureOverride;     // sent instead of the right signature
   std::optional<std::string> passwordHashOverride;  // sent instead of the right digest
   std::vector<std::string> operationHashes;         // per-item values of the signature base
+  bool api2 = false;  // an API 2.0 request: one namespace, requestVersion 2.0, plain-text digests
 };
 
 // A request of root `root` (api namespace) with the envelope blocks and then `body`.

@@ -149,6 +149,41 @@ TEST(SimulatorAuthentication, RejectsRequestsAsTheServiceDoes) {
   EXPECT_EQ(ElementText(again.body, "errorCode"), "REQUEST_ID_NOT_UNIQUE");
 }
 
+TEST(SimulatorApi2, AnswersUnderItsOwnPathInTheApi2Namespaces) {
+  SimulatorProcess simulator(WithSharedSchemas());
+  const auto expectValid = [schema = SharedApiSchema("api-2.0")](const std::string& body) {
+    if (schema != nullptr) {
+      EXPECT_EQ(schema->Validate(body), "") << body;
+    }
+  };
+  constexpr std::string_view kApi2 = "{http://schemas.nav.gov.hu/OSA/2.0/api}";
+  const std::string path = SimulatorProcess::OperationPath("queryTaxpayer", "v2");
+  Envelope envelope;
+  envelope.api2 = true;
+  const auto answer = simulator.Post(path, TaxpayerQuery(envelope, "12345676"));
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(RootName(answer.body), std::string(kApi2) + "QueryTaxpayerResponse");
+  EXPECT_EQ(ElementText(answer.body, "requestVersion"), "2.0");
+  EXPECT_EQ(ElementText(answer.body, "taxpayerId"), "12345676");
+  EXPECT_EQ(ElementText(answer.body, "incorporation"), "") << "no such element in API 2.0";
+  expectValid(answer.body);
+
+  // Its digests are checked as well, and its errors are its own.
+  Envelope wrong;
+  wrong.api2 = true;
+  wrong.user.password = "not the password";
+  const auto refused = simulator.Post(path, TaxpayerQuery(wrong));
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(RootName(refused.body), std::string(kApi2) + "GeneralErrorResponse");
+  expectValid(refused.body);
+
+  // An API 3.0 request at the API 2.0 path is not the operation's request.
+  const auto mismatched = simulator.Post(path, TaxpayerQuery(Envelope{}));
+  EXPECT_EQ(mismatched.status, 400);
+  EXPECT_EQ(RootName(mismatched.body), std::string(kApi2) + "GeneralExceptionResponse");
+  expectValid(mismatched.body);
+}
+
 TEST(SimulatorSchemas, ReportsViolationsInTechnicalValidationMessages) {
   const auto shared = SharedDir();
   if (!shared) GTEST_SKIP() << "no ../shared/schemas beside the repository";

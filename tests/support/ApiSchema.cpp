@@ -62,15 +62,18 @@ std::string ApiSchema::Validate(std::string_view document) const {
   return errors;
 }
 
-const ApiSchema* SharedApiSchema(std::string_view folder) {
+const ApiSchema* SharedApiSchema(std::string_view generation) {
   static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<ApiSchema>, std::less<>> schemas;
-  const std::lock_guard lock(mutex);
-  if (const auto found = schemas.find(folder); found != schemas.end()) return found->second.get();
+  static std::map<std::string, std::unique_ptr<ApiSchema>, std::less<>> loaded;
   const auto shared = SharedDir();
-  auto& schema = schemas[std::string(folder)];
-  if (shared) schema = std::make_unique<ApiSchema>(*shared / "schemas" / folder / "all.xsd");
-  return schema.get();
+  if (!shared) return nullptr;
+  const std::lock_guard lock(mutex);
+  auto found = loaded.find(generation);
+  if (found == loaded.end()) {
+    found = loaded.emplace(std::string(generation),
+                           std::make_unique<ApiSchema>(*shared / "schemas" / generation / "all.xsd")).first;
+  }
+  return found->second.get();
 }
 
 }  // namespace kelvo::test

@@ -1,5 +1,5 @@
 #pragma once
-// Validation against the official schema sets (API 3.0, API 1.0 and 1.1),
+// Validation against the official schema sets (API 3.0, 2.0, 1.0 and 1.1),
 // straight on libxml2 (tests may use it; the core reaches libxml2 only
 // through the platform seam).
 #include <filesystem>
@@ -26,9 +26,9 @@ class ApiSchema {
   std::unique_ptr<Impl> impl_;
 };
 
-// ../shared/schemas/<folder>/all.xsd ("api-3.0", "api-1.0", "api-1.1"), each
-// loaded once for the whole test program; nullptr when this clone has no
-// ../shared (tests then skip, saying why, or judge nothing).
-const ApiSchema* SharedApiSchema(std::string_view folder = "api-3.0");
+// ../shared/schemas/<generation>/all.xsd ("api-3.0", "api-2.0", "api-1.0",
+// "api-1.1"), each loaded once for the whole test program; nullptr when this
+// clone has no ../shared (tests then skip, saying why, or judge nothing).
+const ApiSchema* SharedApiSchema(std::string_view generation = "api-3.0");
 
 }  // namespace kelvo::test

@@ -28,12 +28,25 @@ std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, con
   };
 }
 
+SettingChanges Api2OperationPaths() {
+  SettingChanges changes;
+  for (const auto& [key, operation] :
+       {std::pair{"operationTokenExchange", "tokenExchange"}, std::pair{"operationManageInvoice", "manageInvoice"},
+        std::pair{"operationManageAnnulment", "manageAnnulment"},
+        std::pair{"operationQueryTransactionStatus", "queryTransactionStatus"},
+        std::pair{"operationQueryTaxpayer", "queryTaxpayer"}, std::pair{"operationQueryInvoiceData", "queryInvoiceData"},
+        std::pair{"operationQueryInvoiceDigest", "queryInvoiceDigest"}}) {
+    changes[key] = SimulatorProcess::OperationPath(operation, "v2");
+  }
+  return changes;
+}
+
 SettingChanges LegacyHostChanges(const std::string& requestVersion) {
   return {
       {"requestVersion", requestVersion},
-      {"operationTokenExchange", SimulatorProcess::LegacyOperationPath("tokenExchange")},
-      {"operationManageInvoice", SimulatorProcess::LegacyOperationPath("manageInvoice")},
-      {"operationQueryInvoiceStatus", SimulatorProcess::LegacyOperationPath("queryInvoiceStatus")},
+      {"operationTokenExchange", SimulatorProcess::OperationPath("tokenExchange", "v1")},
+      {"operationManageInvoice", SimulatorProcess::OperationPath("manageInvoice", "v1")},
+      {"operationQueryInvoiceStatus", SimulatorProcess::OperationPath("queryInvoiceStatus", "v1")},
   };
 }
 

@@ -21,6 +21,10 @@ using SettingChanges = std::map<std::string, std::optional<std::string>>;
 // osaUri and the operation paths of the service (the simulator's too).
 std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, const std::string& osaUri);
 
+// The changes that point the operation paths at the simulator's API 2.0
+// service (/invoiceService/v2/...), for a host of the API 2.0 communicator.
+SettingChanges Api2OperationPaths();
+
 // The changes that make those settings a host of the legacy API 1.x
 // communicator: the three API 1.x operation paths of the simulator and the
 // request version.

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <ctime>
 #include <regex>
+#include <span>
 
+#include "api/xml/values/Base64.h"
 #include "support/CrLfText.h"
 
 namespace kelvo::test {
@@ -19,8 +21,13 @@ std::string AfterTimestamp(const std::string& entry) { return entry.size() >= 24
 
 std::vector<LogEntry> ParseLog(const std::string& log) {
   const std::vector<std::string> lines = SplitCrLf(log);
+  // A line without a timestamp is a transport failure right after a request
+  // and a signature base anywhere else; an XML entry is a response once its
+  // status entry has come, and a request otherwise (after a signature base,
+  // or with none where the communicator writes none).
   std::vector<LogEntry> entries;
   std::string last;
+  bool answering = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     LogEntry entry;
@@ -30,7 +37,8 @@ std::vector<LogEntry> ParseLog(const std::string& log) {
     } else {
       const std::string rest = AfterTimestamp(line);
       if (rest.starts_with("<")) {
-        entry.kind = last == "length" ? "response" : "request";
+        entry.kind = answering ? "response" : "request";
+        answering = false;
         if (!rest.ends_with("/>")) {
           while (i + 1 < lines.size() && !lines[i].starts_with("</")) {
             entry.text += "\r\n" + lines[++i];
@@ -38,6 +46,7 @@ std::vector<LogEntry> ParseLog(const std::string& log) {
         }
       } else if (rest.starts_with(" Status code:")) {
         entry.kind = "status";
+        answering = true;
       } else if (rest.starts_with(" Response length: ")) {
         entry.kind = "length";
       } else {
@@ -61,5 +70,12 @@ std::string UniqueRequestId() {
   return "KT" + std::to_string(::getpid()) + "T" + std::to_string(::time(nullptr) % 100000) + "N" +
          std::to_string(++counter);
 }
+
+std::string Base64(std::string_view bytes) {
+  return api::xml::EncodeBase64(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) { return api::xml::EncodeBase64(bytes); }
 
 }  // namespace kelvo::test

@@ -1,7 +1,7 @@
 #pragma once
-// An HTTP transport for communicator tests: it answers every post through a
-// handler and records what it was given, so that a test sees the exact bytes
-// a communicator posts and scripts any answer or transport failure.
+// A transport that answers every post through a handler and records what it
+// was given, for communicator tests that look at the bytes of a request or
+// script the service's answer without a server.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -31,6 +31,15 @@ class ScriptedTransport : public platform::HttpTransport {
   mutable std::mutex mutex_;
   platform::HttpRequest lastRequest_;
   platform::HttpTransportOptions lastOptions_;
+};
+
+// A communicator class with the test seams of BaseCommunicator opened.
+template <class Communicator>
+class WithTestSeams : public Communicator {
+ public:
+  using Communicator::SetHttpTransport;
+  using Communicator::SetLocalClock;
+  using Communicator::SetLogLockWait;
 };
 
 }  // namespace kelvo::test

@@ -84,14 +84,10 @@ class SimulatorProcess {
   const std::string& BaseUrl() const { return baseUrl_; }
   // The value for `osaUri`: BaseUrl() + "/invoiceService/v3".
   std::string ServiceUri() const { return baseUrl_ + "/invoiceService/v3"; }
-  // The path of an operation, e.g. OperationPath("queryTaxpayer").
-  static std::string OperationPath(std::string_view operation) {
-    return "/invoiceService/v3/" + std::string(operation);
-  }
-  // The same for the API 1.x generation, e.g.
-  // LegacyOperationPath("queryInvoiceStatus").
-  static std::string LegacyOperationPath(std::string_view operation) {
-    return "/invoiceService/v1/" + std::string(operation);
+  // The path of an operation, e.g. OperationPath("queryTaxpayer"); of the
+  // API 2.0 service with generation "v2", of the API 1.x one with "v1".
+  static std::string OperationPath(std::string_view operation, std::string_view generation = "v3") {
+    return "/invoiceService/" + std::string(generation) + "/" + std::string(operation);
   }
   // The simulator's self-signed certificate, to be trusted as the CA bundle
   // (HTTPS only; empty otherwise).

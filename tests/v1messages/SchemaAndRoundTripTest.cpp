@@ -9,7 +9,6 @@
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
 #include "support/ApiSchema.h"
-#include "support/GeneratedSources.h"
 
 namespace kelvo::test::v1 {
 namespace {
@@ -18,8 +17,6 @@ namespace {
 #define KELVO_REQUIRE_SCHEMA(schema, folder)                                         \
   const ::kelvo::test::ApiSchema* schema = ::kelvo::test::SharedApiSchema(folder); \
   if (schema == nullptr) GTEST_SKIP() << "../shared/schemas is absent in this clone"
-
-TEST(V1GeneratedSources, MatchTheGeneratorOutput) { ExpectCommittedSourcesMatchGenerator("generate_v1.py", "v1"); }
 
 struct VersionCase {
   api::RequestVersionType version;

@@ -8,7 +8,10 @@
 #include <variant>
 
 #include "api/xml/MessageReader.h"
+#include "communication/OperationFailure.h"
+#include "platform/FileLock.h"
 #include "platform/XmlTree.h"
+#include "support/FileSizeLimit.h"
 #include "support/SimulatorProcess.h"
 #include "v3communicator/V3TestSupport.h"
 
@@ -19,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using Communication::Common::LastFailure;
 
 std::optional<std::string> QueryTaxpayer(const TestCommunicator& communicator,
                                          const std::optional<std::string>& requestId = UniqueRequestId()) {
@@ -79,6 +83,15 @@ TEST_P(FailureTable, LogsTheEntriesInOrderAndReturnsOnlyReadableAnswers) {
       std::get<platform::HttpFailure>(row.result).kind == platform::HttpFailureKind::Transport) {
     // The transport failure entry is the cause's description, as it stands.
     EXPECT_EQ(entries.back().text, std::get<platform::HttpFailure>(row.result).description);
+  }
+  // The thread's last failure tells why there is no result, as the last
+  // entry does; after a result there is none.
+  if (row.resultRoot) {
+    EXPECT_EQ(LastFailure(), std::nullopt);
+  } else {
+    ASSERT_TRUE(LastFailure().has_value());
+    const std::string& last = entries.back().text;
+    EXPECT_EQ(*LastFailure(), entries.back().kind == "failure" ? AfterTimestamp(last) : last);
   }
 }
 
@@ -190,17 +203,29 @@ TEST(Pipeline, ARequestThatCannotBeWrittenIsAnOperationFailure) {
   EXPECT_THAT(Kinds(ParseLog(folder.Log())), ElementsAre("signature", "failure"));
 }
 
-TEST(Pipeline, AnArchiveThatCannotBeWrittenEndsAfterTheLengthEntry) {
-  HostFolder folder;
-  folder.Reconfigure({{"xmlPath", (folder.Path() / "missing" / "").string()}});
-  ScriptedTransport transport = ScriptedTransport::Answering(200, "OK", TaxpayerAnswer());
-  TestCommunicator communicator;
-  communicator.SetHttpTransport(transport);
+// Once the answer is received it reaches the caller: an archive that cannot
+// be written is reported in an entry of its own and the answer goes on.
+TEST(Pipeline, AnArchiveThatCannotBeWrittenIsReportedAndTheAnswerKept) {
+  for (const std::string archive : {"missing", "plain-file"}) {
+    SCOPED_TRACE(archive);
+    HostFolder folder;
+    WriteFile(folder / "plain-file", "not a folder");
+    folder.Reconfigure({{"xmlPath", (folder.Path() / archive / "").string()}});
+    ScriptedTransport transport = ScriptedTransport::Answering(200, "OK", TaxpayerAnswer());
+    TestCommunicator communicator;
+    communicator.SetHttpTransport(transport);
 
-  EXPECT_FALSE(QueryTaxpayer(communicator).has_value());
+    const std::optional<std::string> result = QueryTaxpayer(communicator);
 
-  EXPECT_THAT(Kinds(ParseLog(folder.Log())),
-              ElementsAre("signature", "request", "status", "length", "failure"));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
+    EXPECT_EQ(LastFailure(), std::nullopt);
+    const std::vector<LogEntry> entries = ParseLog(folder.Log());
+    ASSERT_THAT(Kinds(entries),
+                ElementsAre("signature", "request", "status", "length", "failure", "response"));
+    EXPECT_THAT(entries[4].text, HasSubstr("archive file"));
+    EXPECT_THAT(entries[4].text, HasSubstr((folder.Path() / archive).string()));
+  }
 }
 
 TEST(Pipeline, StatusLengthArchiveAndResponseEntriesShowTheAnswerAsPrettyPrinted) {
@@ -226,13 +251,13 @@ TEST(Pipeline, StatusLengthArchiveAndResponseEntriesShowTheAnswerAsPrettyPrinted
   EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
 }
 
-TEST(Pipeline, ALogThatBecomesUnwritableMidwayGivesNoResultAndNoCrash) {
+TEST(Pipeline, ALogThatBecomesUnwritableMidwayStillGivesTheAnswer) {
   HostFolder folder;
   const std::filesystem::path logFolder = folder.Path() / "logs";
   std::filesystem::create_directory(logFolder);
   folder.Reconfigure({{"loggerPath", (logFolder / "log.txt").string()}});
-  // The log folder disappears while the request is on its way: the status
-  // entry and the operation-failure entry both fail to be written.
+  // The log folder disappears while the request is on its way: no entry of
+  // the answer can be written, the answer is archived and returned.
   ScriptedTransport transport([&](const platform::HttpRequest&) {
     std::filesystem::remove_all(logFolder);
     return Answer(200, "OK", TaxpayerAnswer(), -1);
@@ -240,8 +265,64 @@ TEST(Pipeline, ALogThatBecomesUnwritableMidwayGivesNoResultAndNoCrash) {
   TestCommunicator communicator;
   communicator.SetHttpTransport(transport);
 
-  EXPECT_FALSE(QueryTaxpayer(communicator).has_value());
-  EXPECT_EQ(transport.Posts(), 1);
+  const std::optional<std::string> result = QueryTaxpayer(communicator);
+
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
+  EXPECT_EQ(folder.ArchiveFiles().size(), 1u);
+}
+
+// Another process holds the log past the wait once the request is sent: the
+// answer still reaches the caller, after a bounded wait.
+TEST(Pipeline, ALogLockedPastTheWaitStillGivesTheAnswer) {
+  HostFolder folder;
+  std::unique_ptr<platform::ExclusiveAppendFile> holder;
+  ScriptedTransport transport([&](const platform::HttpRequest&) {
+    holder = std::make_unique<platform::ExclusiveAppendFile>(folder.LogPath().string(),
+                                                             std::chrono::milliseconds(0));
+    return Answer(200, "OK", TaxpayerAnswer(), -1);
+  });
+  TestCommunicator communicator;
+  communicator.SetLogLockWait(std::chrono::milliseconds(100));
+  communicator.SetHttpTransport(transport);
+
+  const std::optional<std::string> result = QueryTaxpayer(communicator);
+  holder.reset();
+
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
+  EXPECT_EQ(LastFailure(), std::nullopt);
+  EXPECT_THAT(Kinds(ParseLog(folder.Log())), ElementsAre("signature", "request"));
+  EXPECT_EQ(folder.ArchiveFiles().size(), 1u);
+}
+
+// The disk fills up while the request entry is written: the entry is cut
+// back whole, nothing is sent, and the failure is logged after the signature
+// base as if the request entry had never begun.
+TEST(Pipeline, ADiskFullInTheMiddleOfTheRequestEntryLeavesNoTornEntry) {
+  HostFolder folder;
+  ScriptedTransport transport = ScriptedTransport::Answering(200, "OK", TaxpayerAnswer());
+  TestCommunicator communicator;
+  communicator.SetHttpTransport(transport);
+  const SimulatorUser& user = DefaultSimulatorUser();
+  const std::string document(20'000, 'x');  // the request entry is larger than what fits
+  std::optional<std::string> result;
+  {
+    // Room for the signature base and the failure entry, not for the request.
+    const ScopedFileSizeLimit diskFull(2'000);
+    result = communicator.ManageInvoiceOperation(
+        UniqueRequestId(), user.login, user.password, user.taxNumber, user.signKey, user.exchangeKey,
+        "token", std::vector<std::optional<std::string>>{"CREATE"},
+        std::vector<std::optional<std::string>>{document}, std::nullopt);
+  }
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(transport.Posts(), 0);
+  const std::vector<LogEntry> entries = ParseLog(folder.Log());
+  ASSERT_THAT(Kinds(entries), ElementsAre("signature", "failure")) << folder.Log();
+  EXPECT_THAT(entries[1].text, HasSubstr("File too large"));
+  EXPECT_THAT(folder.Log(), ::testing::EndsWith("\r\n"));
+  ASSERT_TRUE(LastFailure().has_value());
+  EXPECT_THAT(*LastFailure(), HasSubstr(folder.LogPath().string()));
 }
 
 TEST(Pipeline, AnAnswerThatCannotBeWrittenAgainIsAnOperationFailure) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "api/xml/MessageReader.h"
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/SignatureBase.h"
 #include "support/SimulatorProcess.h"
@@ -369,16 +369,26 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, MissingSettings,
                                            "operationQueryInvoiceDigest"));
 
 TEST(SoftwareBlock, AMissingKeyOrABadSoftwareOperationFailsAfterTheSignatureBaseAndNothingIsSent) {
-  for (const SettingChanges& changes : {SettingChanges{{"softwareOperation", "local_software"}},
-                                        SettingChanges{{"softwareDevContact", std::nullopt}}}) {
-    HostFolder folder("http://127.0.0.1:9", changes);
+  struct Case {
+    SettingChanges changes;
+    std::vector<std::string> named;  // every missing key, in one error
+  };
+  for (const Case& c : {Case{{{"softwareOperation", "local_software"}}, {"softwareOperation"}},
+                        Case{{{"softwareDevContact", std::nullopt}}, {"softwareDevContact"}},
+                        Case{{{"softwareDevContact", std::nullopt}, {"softwareName", std::nullopt}},
+                             {"'softwareDevContact'", "'softwareName'"}}}) {
+    HostFolder folder("http://127.0.0.1:9", c.changes);
     ScriptedTransport transport = ScriptedTransport::Answering(500, "Internal Server Error", GeneralErrorAnswer("X"));
     TestCommunicator communicator;
     communicator.SetHttpTransport(transport);
     const SimulatorUser& u = DefaultSimulatorUser();
-    EXPECT_THROW(communicator.QueryTaxpayerOperation("R1", u.login, u.password, u.taxNumber, u.signKey,
-                                                     u.exchangeKey, std::nullopt, std::nullopt, "24587193"),
-                 Communication::Common::ConfigurationError);
+    try {
+      communicator.QueryTaxpayerOperation("R1", u.login, u.password, u.taxNumber, u.signKey, u.exchangeKey,
+                                          std::nullopt, std::nullopt, "24587193");
+      ADD_FAILURE() << "no error";
+    } catch (const Communication::Common::ConfigurationError& error) {
+      for (const std::string& key : c.named) EXPECT_THAT(error.what(), HasSubstr(key));
+    }
     EXPECT_THAT(Kinds(ParseLog(folder.Log())), ElementsAre("signature"));
     EXPECT_EQ(transport.Posts(), 0);
   }

@@ -1,69 +1,6 @@
 #include "v3communicator/V3TestSupport.h"
 
-#include <memory>
-#include <stdexcept>
-
-#include "api/xml/values/Base64.h"
-
 namespace kelvo::test {
-
-// ---- base64 ------------------------------------------------------------------
-
-std::string Base64(std::string_view bytes) {
-  return api::xml::EncodeBase64(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string Base64(const std::vector<std::uint8_t>& bytes) { return api::xml::EncodeBase64(bytes); }
-
-// ---- answers ----------------------------------------------------------------------------
-
-namespace {
-
-constexpr std::string_view kApiNs = "http://schemas.nav.gov.hu/OSA/3.0/api";
-constexpr std::string_view kCommonNs = "http://schemas.nav.gov.hu/NTCA/1.0/common";
-
-std::string ResponseEnvelope(std::string_view funcCode) {
-  return "<common:header><common:requestId>RID1</common:requestId>"
-         "<common:timestamp>2024-03-15T10:00:00.000Z</common:timestamp>"
-         "<common:requestVersion>3.0</common:requestVersion><common:headerVersion>1.0</common:headerVersion>"
-         "</common:header><common:result><common:funcCode>" +
-         std::string(funcCode) + "</common:funcCode></common:result>";
-}
-
-std::string ApiRoot(std::string_view name, const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + std::string(name) + " xmlns=\"" + std::string(kApiNs) +
-         "\" xmlns:common=\"" + std::string(kCommonNs) + "\">" + inner + "</" + std::string(name) + ">";
-}
-
-}  // namespace
-
-std::string TokenExchangeAnswer(const std::optional<std::string>& encodedTokenBase64) {
-  std::string inner = ResponseEnvelope("OK");
-  if (encodedTokenBase64) inner += "<encodedExchangeToken>" + *encodedTokenBase64 + "</encodedExchangeToken>";
-  inner += "<tokenValidityFrom>2024-03-15T10:00:00.000Z</tokenValidityFrom>"
-           "<tokenValidityTo>2024-03-15T10:05:00.000Z</tokenValidityTo>";
-  return ApiRoot("TokenExchangeResponse", inner);
-}
-
-std::string TaxpayerAnswer() {
-  return ApiRoot("QueryTaxpayerResponse", ResponseEnvelope("OK") +
-                                              "<infoDate>2024-03-15T00:00:00.000Z</infoDate>"
-                                              "<taxpayerValidity>true</taxpayerValidity>");
-}
-
-std::string GeneralErrorAnswer(std::string_view errorCode) {
-  return ApiRoot("GeneralErrorResponse",
-                 "<common:result><common:funcCode>ERROR</common:funcCode><common:errorCode>" +
-                     std::string(errorCode) + "</common:errorCode><common:message>It failed</common:message>"
-                     "</common:result>");
-}
-
-std::string GeneralExceptionAnswer(std::string_view errorCode) {
-  return "<GeneralExceptionResponse xmlns=\"" + std::string(kCommonNs) +
-         "\"><funcCode>ERROR</funcCode><errorCode>" + std::string(errorCode) +
-         "</errorCode><message>It broke</message></GeneralExceptionResponse>";
-}
 
 std::string InvoiceDocument(std::string_view number, std::string_view supplier, std::string_view customer) {
   const std::string head =

@@ -3,8 +3,8 @@
 // why, when the shared schemas are not beside the repository.
 #include <gtest/gtest.h>
 
-#include "ElementSequence.h"
 #include "support/ApiSchema.h"
+#include "support/ElementSequence.h"
 
 #define KELVO_REQUIRE_SCHEMA(schema)                                        \
   const ::kelvo::test::ApiSchema* schema = ::kelvo::test::SharedApiSchema(); \

@@ -5,6 +5,7 @@
 #include "api/xml/values/Base64.h"
 #include "api/xml/values/DateTimeText.h"
 #include "api/xml/values/Decimal.h"
+#include "api/xml/values/PlainText.h"
 #include "api/xml/values/ValueText.h"
 
 namespace kelvo::api::xml {
@@ -92,7 +93,17 @@ TEST(ValueText, BooleansAndIntegers) {
   for (const char* bad : {"2147483648", "", "+", "+-1", "1.0", "1 ", "0x1"}) {
     EXPECT_THROW(ParseInt32(bad), ValueTextError) << bad;
   }
-  EXPECT_EQ(TrimXmlWhiteSpace("\r\n\t 5 \n"), "5");
+}
+
+TEST(PlainText, TrimsWhiteSpaceComparesWithoutCaseAndQuotes) {
+  EXPECT_EQ(TrimWhiteSpace("\r\n\t 5 \n"), "5");
+  EXPECT_EQ(TrimWhiteSpace("\v\f a b \f"), "a b");
+  EXPECT_EQ(TrimWhiteSpace(" \t "), "");
+  EXPECT_TRUE(EqualsIgnoringCase("TRUE", "true"));
+  EXPECT_FALSE(EqualsIgnoringCase("true", "tru"));
+  EXPECT_FALSE(EqualsIgnoringCase("\xC3\x89", "\xC3\xA9")) << "only ASCII letters fold";
+  EXPECT_EQ(Quoted("loggerPath"), "'loggerPath'");
+  EXPECT_EQ(QuotedExcerpt(std::string(100, 'x')), "\"" + std::string(80, 'x') + "\"");
 }
 
 }  // namespace

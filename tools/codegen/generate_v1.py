@@ -4,11 +4,15 @@
 
     tools/codegen/generate_v1.py [--schemas DIR] [--out DIR] [--dump]
 
-The schema (api-1.1/) is read, mapped to classes by the rules of
-xsd_model.py, the deviations of v1_deviations.py are applied, and the classes
-are written as one header and one source per group (driver.py). Version 1.0
-of the schema is a subset of 1.1 for these messages: it lacks the request
-version "1.1" and the answers' originalRequestVersion.
+--schemas  the folder holding api-1.1/ (default: ../shared/schemas relative to
+           the repository root)
+--out      where the C++ sources go (default: src/api/v1 in the repository)
+--dump     print the class model instead of writing sources
+
+The same reader, rules and emitter as the API 3.0 classes, with the 1.1
+schema and the deviations of v1_deviations.py. Version 1.0 of the schema is a
+subset of 1.1 for these messages: it lacks the request version "1.1" and the
+answers' originalRequestVersion.
 """
 from __future__ import annotations
 
@@ -18,8 +22,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import v1_deviations  # noqa: E402
-from driver import Generation, main  # noqa: E402
-from emit_cpp import Target  # noqa: E402
+from generation import Generation, main  # noqa: E402
 from xsd_model import SERVICE_HOST  # noqa: E402
 
 DATA = SERVICE_HOST + "/OSA/1.0/data"
@@ -29,16 +32,17 @@ API = SERVICE_HOST + "/OSA/1.0/api"
 # invoice data queries that no operation uses. Of the invoice document
 # namespace /OSA/1.0/data only the invoice reference the invoice data answer
 # carries is taken (with the enumerations the messages use).
-GROUPS = {DATA: "Data", API: "Api"}
-
 GENERATION = Generation(
-    target=Target("API 1.x", "v1", "tools/codegen/generate_v1.py", "tools/codegen/v1_deviations.py",
-                  tuple(GROUPS.values())),
+    label="API 1.x",
+    script="tools/codegen/generate_v1.py",
+    deviations_file="tools/codegen/v1_deviations.py",
+    cpp_namespace="kelvo::api::v1",
+    folder="api/v1",
     schema_files=["api-1.1/invoiceData.xsd", "api-1.1/invoiceApi.xsd"],
-    groups=GROUPS,
-    deviations=v1_deviations.DEVIATIONS,
+    groups={DATA: "Data", API: "Api"},
     only={DATA: {"InvoiceReferenceType"}},
+    deviations=v1_deviations.DEVIATIONS,
 )
 
 if __name__ == "__main__":
-    sys.exit(main(GENERATION))
+    sys.exit(main(GENERATION, __doc__.split("\n\n")[0]))

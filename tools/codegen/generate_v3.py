@@ -4,9 +4,15 @@ schemas.
 
     tools/codegen/generate_v3.py [--schemas DIR] [--out DIR] [--dump]
 
-The schemas (common-1.0/ and api-3.0/) are read, mapped to classes by the
-rules of xsd_model.py, the deviations of v3_deviations.py are applied, and
-the classes are written as one header and one source per group (driver.py).
+--schemas  the folder holding common-1.0/ and api-3.0/ (default: ../shared/schemas
+           relative to the repository root)
+--out      where the C++ sources go (default: src/api/v3 in the repository)
+--dump     print the class model instead of writing sources
+
+The schemas are read, mapped to classes by the rules of xsd_model.py, the
+deviations of v3_deviations.py are applied, and the classes are written as one
+header and one source per group. Re-running it over the same schemas gives the
+same files.
 """
 from __future__ import annotations
 
@@ -16,8 +22,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import v3_deviations  # noqa: E402
-from driver import Generation, main  # noqa: E402
-from emit_cpp import Target  # noqa: E402
+from generation import Generation, main  # noqa: E402
 from xsd_model import SERVICE_HOST  # noqa: E402
 
 COMMON = SERVICE_HOST + "/NTCA/1.0/common"
@@ -26,26 +31,26 @@ DATA = SERVICE_HOST + "/OSA/3.0/data"
 API = SERVICE_HOST + "/OSA/3.0/api"
 METRICS = SERVICE_HOST + "/OSA/3.0/metrics"
 
-# Which schema types make up the message classes, and the output group (file
-# name under src/api/v3) of each namespace: the envelope and operation
-# messages, the service metrics answers no operation reads, and the base types
-# they use. The invoice document types of /OSA/3.0/data and the addresses of
-# the documents are not message classes; CustomerTaxNumberType is, because
-# TaxNumberType admits it.
-GROUPS = {COMMON: "Common", BASE: "Base", DATA: "Data", API: "Api", METRICS: "Metrics"}
-
+# The output group (file name under src/api/v3) of each namespace: the
+# envelope and operation messages, the service metrics answers no operation
+# reads, and the base types they use. The invoice document types of
+# /OSA/3.0/data and the addresses of the documents are not message classes;
+# CustomerTaxNumberType is, because TaxNumberType admits it.
 GENERATION = Generation(
-    target=Target("API 3.0", "v3", "tools/codegen/generate_v3.py", "tools/codegen/v3_deviations.py",
-                  tuple(GROUPS.values())),
+    label="API 3.0",
+    script="tools/codegen/generate_v3.py",
+    deviations_file="tools/codegen/v3_deviations.py",
+    cpp_namespace="kelvo::api::v3",
+    folder="api/v3",
     schema_files=["common-1.0/common.xsd", "api-3.0/invoiceBase.xsd", "api-3.0/invoiceData.xsd",
                   "api-3.0/invoiceApi.xsd", "api-3.0/serviceMetrics.xsd"],
-    groups=GROUPS,
-    deviations=v3_deviations.DEVIATIONS,
+    groups={COMMON: "Common", BASE: "Base", DATA: "Data", API: "Api", METRICS: "Metrics"},
     only={
         BASE: {"DetailedAddressType", "TaxNumberType"},
         DATA: {"CustomerTaxNumberType"},
     },
+    deviations=v3_deviations.DEVIATIONS,
 )
 
 if __name__ == "__main__":
-    sys.exit(main(GENERATION))
+    sys.exit(main(GENERATION, __doc__.split("\n\n")[0]))

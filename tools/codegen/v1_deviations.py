@@ -12,7 +12,7 @@ flag is set.
 """
 from __future__ import annotations
 
-from deviation_kinds import ConstructorDefaults, DeclaredDefault, TimestampWithTextTwin
+from deviations import ConstructorDefault, DeclaredDefault, TimestampWithTextTwin
 
 DEVIATIONS = [
     TimestampWithTextTwin(
@@ -23,11 +23,14 @@ DEVIATIONS = [
             "UTC instant; the date-time behind it is _timestamp, never written. Setting the text "
             "keeps its instant, and a text without zone designator as a time of unspecified kind, "
             "which is written back as local time converted to UTC."),
-    ConstructorDefaults(
-        "BasicHeaderType", {"requestVersion": "1.1", "headerVersion": "1.0"},
+    ConstructorDefault(
+        "BasicHeaderType", "requestVersion", "1.1",
         why="The header's constructor sets requestVersion to 1.1 (the schema's default; the "
-            "enumeration's first member is 1.0) and headerVersion to 1.0. Constructors that set "
-            "booleans to false are not listed: false is the unset value."),
+            "enumeration's first member is 1.0). Constructors that set booleans to false are not "
+            "listed: false is the unset value."),
+    ConstructorDefault(
+        "BasicHeaderType", "headerVersion", "1.0",
+        why="The header's constructor sets headerVersion to 1.0, its only value."),
     DeclaredDefault(
         "BasicHeaderType", "headerVersion", "1.0",
         why="headerVersion is optional with the default 1.0, its only value: it is written only "

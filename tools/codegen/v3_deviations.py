@@ -2,13 +2,12 @@
 
 The schemas are mapped to classes by the general rules of xsd_model.py. The
 message classes the library exposes differ from that mapping in the few points
-below; each entry says what differs. Everything not listed here follows the
-schema.
+below (kinds in deviations.py); each entry says what differs. Everything not
+listed here follows the schema.
 """
 from __future__ import annotations
 
-from deviation_kinds import (AlternativeOrder, DropMember, ExplicitPositions,
-                             TimestampWithTextTwin)
+from deviations import AlternativeOrder, DropMember, ExplicitPositions, TimestampWithTextTwin
 
 DEVIATIONS = [
     DropMember(
@@ -33,4 +32,3 @@ DEVIATIONS = [
             "alternatives by element name. Only the order of the alternatives in the class "
             "differs; the value still selects the element."),
 ]
-

@@ -92,11 +92,11 @@ class Member:
     form: Optional[str] = None       # list form: None, "repeated" or "wrapped"
     item: Optional[str] = None       # item element name of a wrapped list
     presence: str = "present"        # present, flag, default, always, never
-    declared_default: Optional[str] = None  # presence "default": the default, as XML text
     alternatives: list = field(default_factory=list)   # for kind "choice"
     choice_id: Optional[str] = None  # identifier enumeration of a choice
     position: Optional[int] = None   # explicit position among the class's elements
     default: Optional[str] = None    # constructor default, as XML text
+    declared_default: Optional[str] = None  # presence "default": the value not written, as XML text
     twin: Optional[str] = None       # the member whose text face this member is
     text_form: Optional[str] = None  # of a text face: the value kind of its text
     min_occurs: int = 1              # as the schema says (for checks only)

@@ -36,8 +36,8 @@ Commands:
                                 transaction identifier
   status [--wait] [--original] TRANSACTION_ID
                                 the processing state of a transaction; --wait asks again
-                                until every invoice is processed, --original asks for the
-                                submitted data too
+                                until every invoice is processed and then exits with 1 when
+                                any was ABORTED, --original asks for the submitted data too
   taxpayer TAXNUMBER            look up a taxpayer by its tax number (eight digits)
 
 Options:
@@ -51,8 +51,9 @@ Options:
   --help              this text
 
 Credentials are never taken from the command line. Exit status: 0 when the service
-answered OK, 1 when it answered with an error or the request failed, 2 for a usage or
-configuration problem. The log file named in the configuration tells the details.
+answered OK, 1 when it answered with an error, the request failed or (status --wait) an
+invoice was ABORTED, 2 for a usage or configuration problem. A failed request is
+explained on standard error; the log file named in the configuration tells the details.
 )";
 
 struct UsageError : std::runtime_error {
@@ -143,9 +144,9 @@ class Session {
   std::optional<std::string> Check(char* result) const {
     const auto answer = Take(result);
     if (!answer) {
+      // The library tells why every failed call failed.
       const auto why = Take(KelvoLastErrorText());
-      std::cerr << "The request failed: "
-                << why.value_or("no answer was received; the log file tells why") << "\n";
+      std::cerr << "The request failed: " << why.value_or("(the library gave no reason)") << "\n";
       return std::nullopt;
     }
     if (printXml_) std::cout << kelvo::cli::Printable(*answer) << "\n";
@@ -249,8 +250,15 @@ int Submit(const Session& session, const Options& options) {
   return 0;
 }
 
-// Prints one line per invoice of the transaction; true when all are processed.
-bool PrintStatus(const std::string& answer) {
+// What the invoices of a transaction came to.
+struct TransactionOutcome {
+  bool processed = false;  // every invoice DONE or ABORTED
+  bool aborted = false;    // at least one invoice ABORTED
+};
+
+// Prints one line per invoice of the transaction and its messages.
+TransactionOutcome PrintStatus(const std::string& answer) {
+  TransactionOutcome outcome;
   bool processed = true;
   const auto results = kelvo::cli::Blocks(answer, "processingResult");
   for (const auto& result : results) {
@@ -264,9 +272,11 @@ bool PrintStatus(const std::string& answer) {
       }
     }
     processed = processed && (state == "DONE" || state == "ABORTED");
+    outcome.aborted = outcome.aborted || state == "ABORTED";
   }
   if (results.empty()) std::cout << "The service reports no invoices for this transaction.\n";
-  return processed && !results.empty();
+  outcome.processed = processed && !results.empty();
+  return outcome;
 }
 
 int Status(const Session& session, const Options& options) {
@@ -287,7 +297,9 @@ int Status(const Session& session, const Options& options) {
   for (int attempt = 0;; ++attempt) {
     const auto answer = session.Status(*transactionId, original);
     if (!answer) return 1;
-    if (PrintStatus(*answer) || !wait) return 0;
+    const TransactionOutcome outcome = PrintStatus(*answer);
+    if (!wait) return 0;
+    if (outcome.processed) return outcome.aborted ? 1 : 0;
     if (attempt >= 120) {
       std::cout << "Still not processed; giving up waiting.\n";
       return 1;

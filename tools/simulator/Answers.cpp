@@ -21,9 +21,9 @@ std::string OptionalLeaf(std::string_view name, const std::optional<std::string>
   return text ? Leaf(name, *text) : std::string();
 }
 
-std::string HeaderXml(std::string_view requestId, Clock::time_point now) {
+std::string HeaderXml(const Dialect& dialect, std::string_view requestId, Clock::time_point now) {
   return "<common:header>" + Leaf("common:requestId", requestId) + Leaf("common:timestamp", Timestamp(now)) +
-         Leaf("common:requestVersion", "3.0") + Leaf("common:headerVersion", "1.0") + "</common:header>";
+         Leaf("common:requestVersion", dialect.version) + Leaf("common:headerVersion", "1.0") + "</common:header>";
 }
 
 std::string ResultXml(std::string_view funcCode, std::string_view errorCode, std::string_view message) {
@@ -49,15 +49,16 @@ std::string TechnicalMessageXml(const TechnicalMessage& message) {
   return out + "</technicalValidationMessages>";
 }
 
-std::string OkEnvelope(std::string_view requestId, const SoftwareBlock& software, Clock::time_point now) {
-  return HeaderXml(requestId, now) + ResultXml("OK") + SoftwareXml(software);
+std::string OkEnvelope(const Dialect& dialect, std::string_view requestId, const SoftwareBlock& software,
+                       Clock::time_point now) {
+  return HeaderXml(dialect, requestId, now) + ResultXml("OK") + SoftwareXml(software);
 }
 
-Answer GeneralErrorAnswer(int status, std::string_view requestId, const SoftwareBlock& software,
+Answer GeneralErrorAnswer(const Dialect& dialect, int status, std::string_view requestId, const SoftwareBlock& software,
                           std::string_view errorCode, std::string_view message,
                           const std::vector<TechnicalMessage>& technical) {
   Answer answer{status, "GeneralErrorResponse", false, {}};
-  answer.inner = HeaderXml(requestId, Clock::now()) + ResultXml("ERROR", errorCode, message) + SoftwareXml(software);
+  answer.inner = HeaderXml(dialect, requestId, Clock::now()) + ResultXml("ERROR", errorCode, message) + SoftwareXml(software);
   for (const auto& entry : technical) answer.inner += TechnicalMessageXml(entry);
   return answer;
 }
@@ -68,17 +69,17 @@ Answer GeneralExceptionAnswer(int status, std::string_view errorCode, std::strin
   return answer;
 }
 
-std::string Document(const Answer& answer, bool declaration, std::string_view rootOverride) {
+std::string Document(const Answer& answer, const Dialect& dialect, bool declaration, std::string_view rootOverride) {
   const std::string root(rootOverride.empty() ? std::string_view(answer.root) : rootOverride);
   std::string out;
   out.reserve(answer.inner.size() + 400);
   if (declaration) out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   out += '<' + root;
   if (answer.commonRoot) {
-    out += " xmlns=\"" + std::string(kCommonNs) + "\"";
+    out += " xmlns=\"" + std::string(dialect.envelopeNs) + "\"";
   } else {
-    out += " xmlns=\"" + std::string(kApiNs) + "\" xmlns:common=\"" + std::string(kCommonNs) + "\" xmlns:base=\"" +
-           std::string(kBaseNs) + "\"";
+    out += " xmlns=\"" + std::string(dialect.apiNs) + "\" xmlns:common=\"" + std::string(dialect.envelopeNs) +
+           "\" xmlns:base=\"" + std::string(dialect.taxpayerNs) + "\"";
   }
   out += '>';
   out += answer.inner;

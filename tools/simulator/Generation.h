@@ -1,6 +1,7 @@
 #pragma once
 // One generation of the service's interface as the simulator speaks it, at
-// its own path prefix (/invoiceService/v3/, /invoiceService/v1/): its
+// its own path prefix (/invoiceService/v3/, /invoiceService/v2/,
+// /invoiceService/v1/): its
 // operations and answers, how its requests name their identifier and software
 // block, its error answers and how its answers are written as documents. The
 // front (Front.h) does what all generations share: it records and counts the
@@ -15,8 +16,11 @@
 
 namespace kelvo::simulator {
 
+struct Dialect;
+
 // A request as the front hands it to its generation.
 struct RequestEnvelope {
+  const Dialect* dialect = nullptr;  // of a generation with dialects (Dialect.h), set by ReadEnvelope
   XmlDoc doc;  // null when the body is not well-formed XML
   xmlNode* root = nullptr;
   std::string parseError;

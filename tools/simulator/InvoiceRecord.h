@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Dialect.h"
 #include "Time.h"
 #include "Xml.h"
 
@@ -41,8 +42,9 @@ struct InvoiceRecord {
   std::string invoiceDataBase64;  // exactly as submitted
 };
 
-// Reads the facts from an InvoiceData document (namespace .../OSA/3.0/data);
-// fields the document lacks keep their defaults.
-InvoiceRecord ReadInvoice(const xmlNode* invoiceData);
+// Reads the facts from an InvoiceData document of the dialect's generation
+// (namespace .../OSA/3.0/data or .../OSA/2.0/data); fields the document lacks
+// keep their defaults.
+InvoiceRecord ReadInvoice(const xmlNode* invoiceData, const Dialect& dialect);
 
 }  // namespace kelvo::simulator

@@ -12,7 +12,6 @@
 namespace kelvo::simulator {
 namespace {
 
-constexpr std::string_view kPathPrefix = "/invoiceService/v3/";
 constexpr std::size_t kPageSize = 100;
 
 // Indexed by Service::Operation.
@@ -35,6 +34,12 @@ bool InRange(const std::string& value, const std::optional<std::string>& from, c
   return true;
 }
 
+// A digest of the user block names its algorithm as API 3.0 requires
+// (attribute cryptoType); an API 2.0 digest is plain text.
+bool NamesAlgorithm(const Dialect& dialect, const xmlNode* digest, std::string_view algorithm) {
+  return !dialect.cryptoTypeAttributes || Attribute(digest, "cryptoType") == algorithm;
+}
+
 std::string PagedCounts(int page, std::size_t total) {
   const std::size_t pages = (total + kPageSize - 1) / kPageSize;
   return Leaf("currentPage", std::to_string(page)) + Leaf("availablePage", std::to_string(pages));
@@ -42,59 +47,58 @@ std::string PagedCounts(int page, std::size_t total) {
 
 }  // namespace
 
-Service::Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
-                 ServiceRecord& record)
+Service::Service(Directory directory, SchemaSets schemas, ServiceSettings settings, ServiceRecord& record)
     : directory_(std::move(directory)), schemas_(std::move(schemas)), settings_(settings), record_(record) {}
 
-std::string_view Service::PathPrefix() const { return kPathPrefix; }
-
-std::optional<std::string> Service::AnswerRoot(std::string_view operation) const {
+std::optional<std::string> Service::AnswerRoot(std::string_view operation) {
   const OperationInfo* info = FindOperation(kOperations, operation);
   return info != nullptr ? std::optional<std::string>(info->responseRoot) : std::nullopt;
 }
-
-std::string_view Service::AnswerNamespace() const { return kApiNs; }
-
-void Service::ReadEnvelope(Envelope& envelope) const { ReadEnvelopeIn(envelope, kCommonNs, kApiNs); }
 
 Answer Service::Process(std::string_view operation, const Envelope& envelope) {
   if (const OperationInfo* info = FindOperation(kOperations, operation)) {
     return Process(static_cast<Operation>(info - kOperations.data()), envelope);
   }
-  return GeneralException(404, "INVALID_REQUEST", "No such operation: " + std::string(operation));
+  return GeneralExceptionAnswer(404, "INVALID_REQUEST", "No such operation: " + std::string(operation));
 }
 
-Answer Service::GeneralError(int status, const Envelope& envelope, std::string_view errorCode,
-                             std::string_view message) const {
-  return GeneralErrorAnswer(status, envelope.requestId, envelope.software, errorCode, message);
+void DialectGeneration::ReadEnvelope(RequestEnvelope& envelope) const {
+  envelope.dialect = &dialect_;
+  ReadEnvelopeIn(envelope, dialect_.envelopeNs, dialect_.apiNs);
 }
 
-Answer Service::GeneralException(int status, std::string_view errorCode, std::string_view message) const {
+Answer DialectGeneration::GeneralError(int status, const RequestEnvelope& envelope, std::string_view errorCode,
+                                       std::string_view message) const {
+  return GeneralErrorAnswer(dialect_, status, envelope.requestId, envelope.software, errorCode, message);
+}
+
+Answer DialectGeneration::GeneralException(int status, std::string_view errorCode, std::string_view message) const {
   return GeneralExceptionAnswer(status, errorCode, message);
 }
 
-std::string Service::Document(const Answer& answer, bool declaration, std::string_view rootOverride) const {
-  return kelvo::simulator::Document(answer, declaration, rootOverride);
+std::string DialectGeneration::Document(const Answer& answer, bool declaration, std::string_view rootOverride) const {
+  return kelvo::simulator::Document(answer, dialect_, declaration, rootOverride);
 }
 
 Answer Service::Process(Operation operation, const Envelope& envelope) {
+  const Dialect& d = *envelope.dialect;
   const auto& info = kOperations[static_cast<std::size_t>(operation)];
   if (!envelope.doc) {
     return GeneralExceptionAnswer(400, "INVALID_REQUEST", "The request body is not well-formed XML: " + envelope.parseError);
   }
-  if (!Is(envelope.root, kApiNs, info.requestRoot)) {
+  if (!Is(envelope.root, d.apiNs, info.requestRoot)) {
     return GeneralExceptionAnswer(400, "INVALID_REQUEST",
                                   "Operation " + std::string(info.path) + " expects " + std::string(info.requestRoot) +
-                                      " in " + std::string(kApiNs) + ", not {" + NamespaceOf(envelope.root) + "}" +
+                                      " in " + std::string(d.apiNs) + ", not {" + NamespaceOf(envelope.root) + "}" +
                                       LocalName(envelope.root));
   }
-  if (schemas_) {
-    const auto errors = schemas_->Validate(envelope.doc);
+  if (const SchemaSet* schema = SchemaOf(d)) {
+    const auto errors = schema->Validate(envelope.doc);
     if (!errors.empty()) {
       std::vector<TechnicalMessage> messages;
       for (const auto& error : errors) messages.push_back({"ERROR", "SCHEMA_VIOLATION", error.substr(0, 1000)});
       Count("schemaViolations");
-      return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "SCHEMA_VIOLATION",
+      return GeneralErrorAnswer(d, 400, envelope.requestId, envelope.software, "SCHEMA_VIOLATION",
                                 "Request is not valid against the schema", messages);
     }
   }
@@ -116,23 +120,24 @@ Answer Service::Process(Operation operation, const Envelope& envelope) {
 }
 
 std::optional<Answer> Service::Authenticate(Operation operation, const Envelope& envelope, const TechnicalUser*& user) {
-  const xmlNode* header = Child(envelope.root, kCommonNs, "header");
-  const xmlNode* userBlock = Child(envelope.root, kCommonNs, "user");
-  const auto requestId = ChildText(header, kCommonNs, "requestId");
-  const auto timestamp = ChildText(header, kCommonNs, "timestamp");
-  const auto login = ChildText(userBlock, kCommonNs, "login");
-  const xmlNode* passwordHash = Child(userBlock, kCommonNs, "passwordHash");
-  const auto taxNumber = ChildText(userBlock, kCommonNs, "taxNumber");
-  const xmlNode* signature = Child(userBlock, kCommonNs, "requestSignature");
+  const Dialect& d = *envelope.dialect;
+  const xmlNode* header = Child(envelope.root, d.envelopeNs, "header");
+  const xmlNode* userBlock = Child(envelope.root, d.envelopeNs, "user");
+  const auto requestId = ChildText(header, d.envelopeNs, "requestId");
+  const auto timestamp = ChildText(header, d.envelopeNs, "timestamp");
+  const auto login = ChildText(userBlock, d.envelopeNs, "login");
+  const xmlNode* passwordHash = Child(userBlock, d.envelopeNs, "passwordHash");
+  const auto taxNumber = ChildText(userBlock, d.envelopeNs, "taxNumber");
+  const xmlNode* signature = Child(userBlock, d.envelopeNs, "requestSignature");
   auto error = [&](int status, std::string_view code, std::string_view message) {
     Count("rejected." + std::string(code));
-    return GeneralErrorAnswer(status, envelope.requestId, envelope.software, code, message);
+    return GeneralErrorAnswer(d, status, envelope.requestId, envelope.software, code, message);
   };
   if (!requestId || !timestamp || !login || passwordHash == nullptr || !taxNumber || signature == nullptr) {
     return error(400, "INVALID_REQUEST", "The request lacks parts of its header or user block");
   }
   user = directory_.FindUser(*login);
-  if (user == nullptr || Attribute(passwordHash, "cryptoType") != "SHA-512" ||
+  if (user == nullptr || !NamesAlgorithm(d, passwordHash, "SHA-512") ||
       Trimmed(Text(passwordHash)) != Sha512Hex(user->password)) {
     return error(401, "INVALID_SECURITY_USER", "Invalid login or password");
   }
@@ -150,55 +155,58 @@ std::optional<Answer> Service::Authenticate(Operation operation, const Envelope&
   std::string base = *requestId + CompactUtc(*time) + user->signKey;
   if (operation == Operation::ManageInvoice || operation == Operation::ManageAnnulment) {
     const bool invoices = operation == Operation::ManageInvoice;
-    const xmlNode* list = Child(envelope.root, kApiNs, invoices ? "invoiceOperations" : "annulmentOperations");
+    const xmlNode* list = Child(envelope.root, d.apiNs, invoices ? "invoiceOperations" : "annulmentOperations");
     std::vector<std::pair<int, std::string>> hashes;
-    for (const xmlNode* item : Children(list, kApiNs, invoices ? "invoiceOperation" : "annulmentOperation")) {
-      const std::string name = Trimmed(ChildText(item, kApiNs, invoices ? "invoiceOperation" : "annulmentOperation"));
-      const std::string data = Trimmed(Text(Child(item, kApiNs, invoices ? "invoiceData" : "invoiceAnnulment")));
-      hashes.emplace_back(IntOr(ChildText(item, kApiNs, "index"), 0), Sha3_512Hex(name + data));
+    for (const xmlNode* item : Children(list, d.apiNs, invoices ? "invoiceOperation" : "annulmentOperation")) {
+      const std::string name = Trimmed(ChildText(item, d.apiNs, invoices ? "invoiceOperation" : "annulmentOperation"));
+      const std::string data = Trimmed(Text(Child(item, d.apiNs, invoices ? "invoiceData" : "invoiceAnnulment")));
+      hashes.emplace_back(IntOr(ChildText(item, d.apiNs, "index"), 0), Sha3_512Hex(name + data));
     }
     std::stable_sort(hashes.begin(), hashes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : hashes) base += entry.second;
   }
-  if (Attribute(signature, "cryptoType") != "SHA3-512" || Trimmed(Text(signature)) != Sha3_512Hex(base)) {
+  if (!NamesAlgorithm(d, signature, "SHA3-512") || Trimmed(Text(signature)) != Sha3_512Hex(base)) {
     return error(400, "INVALID_REQUEST_SIGNATURE", "The request signature is not valid");
   }
   if (!requestIds_.FirstUse(user->login, *requestId)) {
     Count("rejected.REQUEST_ID_NOT_UNIQUE");
-    return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "REQUEST_ID_NOT_UNIQUE",
+    return GeneralErrorAnswer(d, 400, envelope.requestId, envelope.software, "REQUEST_ID_NOT_UNIQUE",
                               "The request identifier " + *requestId + " was used before");
   }
   return std::nullopt;
 }
 
 Answer Service::TokenExchange(const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
   const auto validTo = now + std::chrono::seconds(settings_.tokenValiditySeconds);
   const std::string token = tokens_.Issue(user.login, validTo);
   Count("tokensIssued");
-  Answer answer{200, "TokenExchangeResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  Answer answer{200, "TokenExchangeResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   answer.inner += Leaf("encodedExchangeToken", Base64Encode(AesEcbEncrypt(user.exchangeKey, token)));
   answer.inner += Leaf("tokenValidityFrom", Timestamp(now)) + Leaf("tokenValidityTo", Timestamp(validTo));
   return answer;
 }
 
 Answer Service::Submit(Operation operation, const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const bool invoices = operation == Operation::ManageInvoice;
   const auto now = Clock::now();
-  const std::string token = Trimmed(ChildText(envelope.root, kApiNs, "exchangeToken"));
+  const std::string token = Trimmed(ChildText(envelope.root, d.apiNs, "exchangeToken"));
   Transaction transaction;
   transaction.id = "SIM" + RandomText(13);
   transaction.login = user.login;
   transaction.taxNumber = user.taxNumber;
   transaction.annulment = !invoices;
+  transaction.dialect = &d;
   transaction.received = now;
-  const xmlNode* list = Child(envelope.root, kApiNs, invoices ? "invoiceOperations" : "annulmentOperations");
-  transaction.compressed = invoices && IsTrue(ChildText(list, kApiNs, "compressedContent"));
-  for (const xmlNode* node : Children(list, kApiNs, invoices ? "invoiceOperation" : "annulmentOperation")) {
+  const xmlNode* list = Child(envelope.root, d.apiNs, invoices ? "invoiceOperations" : "annulmentOperations");
+  transaction.compressed = invoices && IsTrue(ChildText(list, d.apiNs, "compressedContent"));
+  for (const xmlNode* node : Children(list, d.apiNs, invoices ? "invoiceOperation" : "annulmentOperation")) {
     Item item;
-    item.index = IntOr(ChildText(node, kApiNs, "index"), 0);
-    item.operation = Trimmed(ChildText(node, kApiNs, invoices ? "invoiceOperation" : "annulmentOperation"));
-    item.base64 = Trimmed(Text(Child(node, kApiNs, invoices ? "invoiceData" : "invoiceAnnulment")));
+    item.index = IntOr(ChildText(node, d.apiNs, "index"), 0);
+    item.operation = Trimmed(ChildText(node, d.apiNs, invoices ? "invoiceOperation" : "annulmentOperation"));
+    item.base64 = Trimmed(Text(Child(node, d.apiNs, invoices ? "invoiceData" : "invoiceAnnulment")));
     transaction.items.push_back(std::move(item));
   }
   std::stable_sort(transaction.items.begin(), transaction.items.end(),
@@ -206,12 +214,12 @@ Answer Service::Submit(Operation operation, const Envelope& envelope, const Tech
 
   if (const std::string problem = tokens_.Spend(token, user.login, now); !problem.empty()) {
     Count("rejected.INVALID_EXCHANGE_TOKEN");
-    return GeneralErrorAnswer(400, envelope.requestId, envelope.software, "INVALID_EXCHANGE_TOKEN", problem);
+    return GeneralErrorAnswer(d, 400, envelope.requestId, envelope.software, "INVALID_EXCHANGE_TOKEN", problem);
   }
   std::lock_guard lock(mutex_);
   Count("transactions");
   Answer answer{200, invoices ? "ManageInvoiceResponse" : "ManageAnnulmentResponse", false,
-                OkEnvelope(envelope.requestId, envelope.software, now) + Leaf("transactionId", transaction.id)};
+                OkEnvelope(d, envelope.requestId, envelope.software, now) + Leaf("transactionId", transaction.id)};
   transactionOrder_.push_back(transaction.id);
   transactions_[transaction.id] = std::move(transaction);
   return answer;
@@ -220,7 +228,7 @@ Answer Service::Submit(Operation operation, const Envelope& envelope, const Tech
 void Service::Finish(Transaction& transaction) {
   for (auto& item : transaction.items) {
     if (transaction.annulment) {
-      FinishAnnulment(item);
+      FinishAnnulment(transaction, item);
     } else {
       FinishInvoice(transaction, item);
     }
@@ -228,6 +236,7 @@ void Service::Finish(Transaction& transaction) {
 }
 
 void Service::FinishInvoice(Transaction& transaction, Item& item) {
+  const Dialect& d = *transaction.dialect;
   auto abort = [&](std::string code, std::string message) {
     item.status = "ABORTED";
     item.technical.push_back({"ERROR", std::move(code), std::move(message)});
@@ -239,12 +248,12 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
   const XmlDoc doc = ParseXml(bytes, &parseError);
   const xmlNode* root = Root(doc);
   if (!doc) return abort("SCHEMA_VIOLATION", "The invoice is not well-formed XML: " + parseError);
-  if (!Is(root, kDataNs, "InvoiceData")) return abort("SCHEMA_VIOLATION", "The invoice's root is not InvoiceData");
-  if (schemas_) {
-    for (const auto& error : schemas_->Validate(doc)) abort("SCHEMA_VIOLATION", error.substr(0, 1000));
+  if (!Is(root, d.dataNs, "InvoiceData")) return abort("SCHEMA_VIOLATION", "The invoice's root is not InvoiceData");
+  if (const SchemaSet* schema = SchemaOf(d)) {
+    for (const auto& error : schema->Validate(doc)) abort("SCHEMA_VIOLATION", error.substr(0, 1000));
     if (item.status == "ABORTED") return;
   }
-  InvoiceRecord record = ReadInvoice(root);
+  InvoiceRecord record = ReadInvoice(root, d);
   if (item.operation == "CREATE") {
     for (const auto& stored : invoices_) {
       if (stored.invoiceNumber == record.invoiceNumber && stored.supplierTaxNumber == record.supplierTaxNumber) {
@@ -266,26 +275,28 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
   item.status = "DONE";
 }
 
-void Service::FinishAnnulment(Item& item) {
+void Service::FinishAnnulment(const Transaction& transaction, Item& item) {
+  const Dialect& d = *transaction.dialect;
   std::string bytes;
   const bool decoded = Base64Decode(item.base64, bytes);
   const XmlDoc doc = decoded ? ParseXml(bytes) : nullptr;
   const xmlNode* root = Root(doc);
   std::vector<std::string> errors;
-  if (!Is(root, kAnnulNs, "InvoiceAnnulment")) {
+  if (!Is(root, d.annulNs, "InvoiceAnnulment")) {
     errors.emplace_back("The annulment is not an InvoiceAnnulment document");
-  } else if (schemas_) {
-    errors = schemas_->Validate(doc);
+  } else if (const SchemaSet* schema = SchemaOf(d)) {
+    errors = schema->Validate(doc);
   }
   for (auto& error : errors) item.technical.push_back({"ERROR", "SCHEMA_VIOLATION", std::move(error)});
   item.status = errors.empty() ? "DONE" : "ABORTED";
 }
 
 Answer Service::TransactionStatus(const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const std::string id = Trimmed(ChildText(envelope.root, kApiNs, "transactionId"));
-  const bool original = IsTrue(ChildText(envelope.root, kApiNs, "returnOriginalRequest"));
-  Answer answer{200, "QueryTransactionStatusResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  const std::string id = Trimmed(ChildText(envelope.root, d.apiNs, "transactionId"));
+  const bool original = IsTrue(ChildText(envelope.root, d.apiNs, "returnOriginalRequest"));
+  Answer answer{200, "QueryTransactionStatusResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
   const Transaction* found = QueriedTransaction(transactions_, id, user.taxNumber, settings_, now,
                                                 [this](Transaction& due) { Finish(due); });
@@ -308,7 +319,7 @@ Answer Service::TransactionStatus(const Envelope& envelope, const TechnicalUser&
     if (original) out += Leaf("originalRequest", item.base64);
     out += "</processingResult>";
   }
-  out += Leaf("originalRequestVersion", "3.0");
+  out += Leaf("originalRequestVersion", d.version);
   if (transaction.annulment) {
     out += "<annulmentData>";
     if (transaction.finished) {
@@ -324,9 +335,10 @@ Answer Service::TransactionStatus(const Envelope& envelope, const TechnicalUser&
 }
 
 Answer Service::Taxpayer(const Envelope& envelope) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const std::string number = Trimmed(ChildText(envelope.root, kApiNs, "taxNumber"));
-  Answer answer{200, "QueryTaxpayerResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  const std::string number = Trimmed(ChildText(envelope.root, d.apiNs, "taxNumber"));
+  Answer answer{200, "QueryTaxpayerResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   const auto* taxpayer = directory_.FindTaxpayer(number);
   if (taxpayer == nullptr || !taxpayer->valid) {
     answer.inner += Leaf("taxpayerValidity", "false");
@@ -338,7 +350,7 @@ Answer Service::Taxpayer(const Envelope& envelope) {
   if (!taxpayer->shortName.empty()) out += Leaf("taxpayerShortName", taxpayer->shortName);
   out += "<taxNumberDetail>" + Leaf("base:taxpayerId", taxpayer->taxNumber) + Leaf("base:vatCode", taxpayer->vatCode) +
          Leaf("base:countyCode", taxpayer->countyCode) + "</taxNumberDetail>";
-  out += Leaf("incorporation", taxpayer->incorporation);
+  if (d.incorporation) out += Leaf("incorporation", taxpayer->incorporation);
   if (!taxpayer->vatGroupMembership.empty()) out += Leaf("vatGroupMembership", taxpayer->vatGroupMembership);
   out += "<taxpayerAddressList><taxpayerAddressItem>" + Leaf("taxpayerAddressType", "HQ") + "<taxpayerAddress>" +
          Leaf("base:countryCode", "HU") + Leaf("base:postalCode", taxpayer->postalCode) +
@@ -361,14 +373,15 @@ const InvoiceRecord* Service::FindInvoice(const TechnicalUser& user, const std::
 }
 
 Answer Service::InvoiceData(Operation operation, const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const xmlNode* query = Child(envelope.root, kApiNs, "invoiceNumberQuery");
-  const std::string number = Trimmed(ChildText(query, kApiNs, "invoiceNumber"));
-  const bool inbound = Trimmed(ChildText(query, kApiNs, "invoiceDirection")) == "INBOUND";
-  const auto supplier = ChildText(query, kApiNs, "supplierTaxNumber");
+  const xmlNode* query = Child(envelope.root, d.apiNs, "invoiceNumberQuery");
+  const std::string number = Trimmed(ChildText(query, d.apiNs, "invoiceNumber"));
+  const bool inbound = Trimmed(ChildText(query, d.apiNs, "invoiceDirection")) == "INBOUND";
+  const auto supplier = ChildText(query, d.apiNs, "supplierTaxNumber");
   const bool check = operation == Operation::QueryInvoiceCheck;
   Answer answer{200, check ? "QueryInvoiceCheckResponse" : "QueryInvoiceDataResponse", false,
-                OkEnvelope(envelope.requestId, envelope.software, now)};
+                OkEnvelope(d, envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
   const InvoiceRecord* invoice = FindInvoice(user, number, inbound, supplier);
   if (check) {
@@ -379,38 +392,39 @@ Answer Service::InvoiceData(Operation operation, const Envelope& envelope, const
   answer.inner += "<invoiceDataResult>" + Leaf("invoiceData", invoice->invoiceDataBase64) + "<auditData>" +
                   Leaf("insdate", Timestamp(invoice->insDate)) + Leaf("insCusUser", invoice->insCusUser) +
                   Leaf("source", "XML") + Leaf("transactionId", invoice->transactionId) +
-                  Leaf("index", std::to_string(invoice->index)) + Leaf("originalRequestVersion", "3.0") +
+                  Leaf("index", std::to_string(invoice->index)) + Leaf("originalRequestVersion", d.version) +
                   "</auditData>" + Leaf("compressedContentIndicator", "false") + "</invoiceDataResult>";
   return answer;
 }
 
 Answer Service::InvoiceDigest(const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const int page = std::max(1, IntOr(ChildText(envelope.root, kApiNs, "page"), 1));
-  const bool inbound = Trimmed(ChildText(envelope.root, kApiNs, "invoiceDirection")) == "INBOUND";
-  const xmlNode* params = Child(envelope.root, kApiNs, "invoiceQueryParams");
-  const xmlNode* mandatory = Child(params, kApiNs, "mandatoryQueryParams");
-  const xmlNode* issueDate = Child(mandatory, kApiNs, "invoiceIssueDate");
-  const xmlNode* insDate = Child(mandatory, kApiNs, "insDate");
-  const auto originalNumber = ChildText(mandatory, kApiNs, "originalInvoiceNumber");
-  const xmlNode* additional = Child(params, kApiNs, "additionalQueryParams");
-  const xmlNode* transactionParams = Child(params, kApiNs, "transactionQueryParams");
+  const int page = std::max(1, IntOr(ChildText(envelope.root, d.apiNs, "page"), 1));
+  const bool inbound = Trimmed(ChildText(envelope.root, d.apiNs, "invoiceDirection")) == "INBOUND";
+  const xmlNode* params = Child(envelope.root, d.apiNs, "invoiceQueryParams");
+  const xmlNode* mandatory = Child(params, d.apiNs, "mandatoryQueryParams");
+  const xmlNode* issueDate = Child(mandatory, d.apiNs, "invoiceIssueDate");
+  const xmlNode* insDate = Child(mandatory, d.apiNs, "insDate");
+  const auto originalNumber = ChildText(mandatory, d.apiNs, "originalInvoiceNumber");
+  const xmlNode* additional = Child(params, d.apiNs, "additionalQueryParams");
+  const xmlNode* transactionParams = Child(params, d.apiNs, "transactionQueryParams");
   const std::optional<Clock::time_point> insFrom =
-      insDate ? ParseTimestamp(Trimmed(ChildText(insDate, kApiNs, "dateTimeFrom"))) : std::nullopt;
+      insDate ? ParseTimestamp(Trimmed(ChildText(insDate, d.apiNs, "dateTimeFrom"))) : std::nullopt;
   const std::optional<Clock::time_point> insTo =
-      insDate ? ParseTimestamp(Trimmed(ChildText(insDate, kApiNs, "dateTimeTo"))) : std::nullopt;
+      insDate ? ParseTimestamp(Trimmed(ChildText(insDate, d.apiNs, "dateTimeTo"))) : std::nullopt;
 
   auto matches = [&](const InvoiceRecord& invoice) {
     if (inbound ? invoice.customerTaxNumber != user.taxNumber : invoice.supplierTaxNumber != user.taxNumber) return false;
-    if (issueDate && !InRange(invoice.invoiceIssueDate, ChildText(issueDate, kApiNs, "dateFrom"),
-                              ChildText(issueDate, kApiNs, "dateTo"))) {
+    if (issueDate && !InRange(invoice.invoiceIssueDate, ChildText(issueDate, d.apiNs, "dateFrom"),
+                              ChildText(issueDate, d.apiNs, "dateTo"))) {
       return false;
     }
     if (insFrom && invoice.insDate < *insFrom) return false;
     if (insTo && invoice.insDate > *insTo) return false;
     if (originalNumber && invoice.originalInvoiceNumber != *originalNumber) return false;
     auto same = [&](const char* name, const std::optional<std::string>& value) {
-      const auto wanted = ChildText(additional, kApiNs, name);
+      const auto wanted = ChildText(additional, d.apiNs, name);
       return !wanted || value == *wanted;
     };
     const std::optional<std::string> partner = inbound ? std::optional(invoice.supplierTaxNumber) : invoice.customerTaxNumber;
@@ -419,13 +433,13 @@ Answer Service::InvoiceDigest(const Envelope& envelope, const TechnicalUser& use
         !same("source", std::string("XML")) || !same("currency", invoice.currency)) {
       return false;
     }
-    if (const auto id = ChildText(transactionParams, kApiNs, "transactionId"); id && *id != invoice.transactionId) return false;
-    if (const auto index = ChildText(transactionParams, kApiNs, "index"); index && IntOr(index, 0) != invoice.index) return false;
-    if (const auto op = ChildText(transactionParams, kApiNs, "invoiceOperation"); op && *op != invoice.operation) return false;
+    if (const auto id = ChildText(transactionParams, d.apiNs, "transactionId"); id && *id != invoice.transactionId) return false;
+    if (const auto index = ChildText(transactionParams, d.apiNs, "index"); index && IntOr(index, 0) != invoice.index) return false;
+    if (const auto op = ChildText(transactionParams, d.apiNs, "invoiceOperation"); op && *op != invoice.operation) return false;
     return true;
   };
 
-  Answer answer{200, "QueryInvoiceDigestResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  Answer answer{200, "QueryInvoiceDigestResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
   std::vector<const InvoiceRecord*> found;
   for (const auto& invoice : invoices_) {
@@ -438,9 +452,9 @@ Answer Service::InvoiceDigest(const Envelope& envelope, const TechnicalUser& use
     out += "<invoiceDigest>" + Leaf("invoiceNumber", invoice.invoiceNumber) +
            Leaf("invoiceOperation", invoice.operation) + Leaf("invoiceCategory", invoice.invoiceCategory) +
            Leaf("invoiceIssueDate", invoice.invoiceIssueDate) + Leaf("supplierTaxNumber", invoice.supplierTaxNumber) +
-           OptionalLeaf("supplierGroupMemberTaxNumber", invoice.supplierGroupMemberTaxNumber) +
+           OptionalLeaf(d.supplierGroupTaxNumber, invoice.supplierGroupMemberTaxNumber) +
            Leaf("supplierName", invoice.supplierName) + OptionalLeaf("customerTaxNumber", invoice.customerTaxNumber) +
-           OptionalLeaf("customerGroupMemberTaxNumber", invoice.customerGroupMemberTaxNumber) +
+           OptionalLeaf(d.customerGroupTaxNumber, invoice.customerGroupMemberTaxNumber) +
            OptionalLeaf("customerName", invoice.customerName) + OptionalLeaf("paymentMethod", invoice.paymentMethod) +
            OptionalLeaf("paymentDate", invoice.paymentDate) +
            OptionalLeaf("invoiceAppearance", invoice.invoiceAppearance) + Leaf("source", "XML") +
@@ -452,20 +466,22 @@ Answer Service::InvoiceDigest(const Envelope& envelope, const TechnicalUser& use
            Leaf("index", std::to_string(invoice.index)) +
            OptionalLeaf("originalInvoiceNumber", invoice.originalInvoiceNumber) +
            OptionalLeaf("modificationIndex", invoice.modificationIndex) + Leaf("insDate", Timestamp(invoice.insDate)) +
-           OptionalLeaf("completenessIndicator", invoice.completenessIndicator) + "</invoiceDigest>";
+           (d.completenessIndicator ? OptionalLeaf("completenessIndicator", invoice.completenessIndicator) : "") +
+           "</invoiceDigest>";
   }
   out += "</invoiceDigestResult>";
   return answer;
 }
 
 Answer Service::InvoiceChainDigest(const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const int page = std::max(1, IntOr(ChildText(envelope.root, kApiNs, "page"), 1));
-  const xmlNode* query = Child(envelope.root, kApiNs, "invoiceChainQuery");
-  const std::string number = Trimmed(ChildText(query, kApiNs, "invoiceNumber"));
-  const bool inbound = Trimmed(ChildText(query, kApiNs, "invoiceDirection")) == "INBOUND";
-  const auto partner = ChildText(query, kApiNs, "taxNumber");
-  Answer answer{200, "QueryInvoiceChainDigestResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  const int page = std::max(1, IntOr(ChildText(envelope.root, d.apiNs, "page"), 1));
+  const xmlNode* query = Child(envelope.root, d.apiNs, "invoiceChainQuery");
+  const std::string number = Trimmed(ChildText(query, d.apiNs, "invoiceNumber"));
+  const bool inbound = Trimmed(ChildText(query, d.apiNs, "invoiceDirection")) == "INBOUND";
+  const auto partner = ChildText(query, d.apiNs, "taxNumber");
+  Answer answer{200, "QueryInvoiceChainDigestResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
   std::vector<const InvoiceRecord*> chain;
   for (const auto& invoice : invoices_) {
@@ -482,20 +498,21 @@ Answer Service::InvoiceChainDigest(const Envelope& envelope, const TechnicalUser
     out += "<invoiceChainElement><invoiceChainDigest>" + Leaf("invoiceNumber", invoice.invoiceNumber) +
            Leaf("invoiceOperation", invoice.operation) + Leaf("supplierTaxNumber", invoice.supplierTaxNumber) +
            OptionalLeaf("customerTaxNumber", invoice.customerTaxNumber) + Leaf("insDate", Timestamp(invoice.insDate)) +
-           Leaf("originalRequestVersion", "3.0") + "</invoiceChainDigest></invoiceChainElement>";
+           Leaf("originalRequestVersion", d.version) + "</invoiceChainDigest></invoiceChainElement>";
   }
   out += "</invoiceChainDigestResult>";
   return answer;
 }
 
 Answer Service::TransactionList(const Envelope& envelope, const TechnicalUser& user) {
+  const Dialect& d = *envelope.dialect;
   const auto now = Clock::now();
-  const int page = std::max(1, IntOr(ChildText(envelope.root, kApiNs, "page"), 1));
-  const xmlNode* insDate = Child(envelope.root, kApiNs, "insDate");
-  const auto from = ParseTimestamp(Trimmed(ChildText(insDate, kApiNs, "dateTimeFrom")));
-  const auto to = ParseTimestamp(Trimmed(ChildText(insDate, kApiNs, "dateTimeTo")));
-  const auto wantedStatus = ChildText(envelope.root, kApiNs, "requestStatus");
-  Answer answer{200, "QueryTransactionListResponse", false, OkEnvelope(envelope.requestId, envelope.software, now)};
+  const int page = std::max(1, IntOr(ChildText(envelope.root, d.apiNs, "page"), 1));
+  const xmlNode* insDate = Child(envelope.root, d.apiNs, "insDate");
+  const auto from = ParseTimestamp(Trimmed(ChildText(insDate, d.apiNs, "dateTimeFrom")));
+  const auto to = ParseTimestamp(Trimmed(ChildText(insDate, d.apiNs, "dateTimeTo")));
+  const auto wantedStatus = ChildText(envelope.root, d.apiNs, "requestStatus");
+  Answer answer{200, "QueryTransactionListResponse", false, OkEnvelope(d, envelope.requestId, envelope.software, now)};
   std::lock_guard lock(mutex_);
   std::vector<const Transaction*> found;
   for (const auto& id : transactionOrder_) {
@@ -513,12 +530,19 @@ Answer Service::TransactionList(const Envelope& envelope, const TechnicalUser& u
     const Transaction& transaction = *found[i];
     out += "<transaction>" + Leaf("insDate", Timestamp(transaction.received)) + Leaf("insCusUser", transaction.login) +
            Leaf("source", "XML") + Leaf("transactionId", transaction.id) +
-           Leaf("requestStatus", transaction.finished ? "FINISHED" : "RECEIVED") +
-           Leaf("technicalAnnulment", transaction.annulment ? "true" : "false") + Leaf("originalRequestVersion", "3.0") +
+           (d.transactionRequestStatus ? Leaf("requestStatus", transaction.finished ? "FINISHED" : "RECEIVED") +
+                                             Leaf("technicalAnnulment", transaction.annulment ? "true" : "false")
+                                       : "") +
+           Leaf("originalRequestVersion", d.version) +
            Leaf("itemCount", std::to_string(std::max<std::size_t>(1, transaction.items.size()))) + "</transaction>";
   }
   out += "</transactionListResult>";
   return answer;
+}
+
+const SchemaSet* Service::SchemaOf(const Dialect& dialect) const {
+  const auto found = schemas_.find(&dialect);
+  return found == schemas_.end() ? nullptr : found->second.get();
 }
 
 }  // namespace kelvo::simulator

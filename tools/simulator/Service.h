@@ -1,9 +1,12 @@
 #pragma once
-// The simulated service's API 3.0 generation, at /invoiceService/v3/:
-// authenticates each request the way the real one does (password digest,
-// request signature, timestamp window, unique request identifiers, single-use
-// exchange tokens), validates it against the official schemas when they are
-// given, and answers the API 3.0 operations from what it was told before.
+// The simulated service's API 3.0 and API 2.0 generations (Dialect.h), at
+// /invoiceService/v3/ and /invoiceService/v2/: authenticates each request the
+// way the real one does (password digest, request signature, timestamp
+// window, unique request identifiers, single-use exchange tokens), validates
+// it against the official schemas when they are given, and answers the
+// operations from what it was told before. One service state serves both
+// dialects, as the real service's one database did: a token, transaction or
+// invoice of one generation is known to the other.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -17,6 +20,7 @@
 
 #include "Answers.h"
 #include "ClientState.h"
+#include "Dialect.h"
 #include "Directory.h"
 #include "Generation.h"
 #include "InvoiceRecord.h"
@@ -56,22 +60,20 @@ Transaction* QueriedTransaction(std::map<std::string, Transaction>& transactions
   return &transaction;
 }
 
-class Service : public Generation {
+// The schema set of each dialect whose requests are validated.
+using SchemaSets = std::map<const Dialect*, std::shared_ptr<const SchemaSet>>;
+
+class Service {
  public:
   // Counts what it does (tokens issued, rejections...) in `record`, which
   // must outlive it.
-  Service(Directory directory, std::shared_ptr<const SchemaSet> schemas, ServiceSettings settings,
-          ServiceRecord& record);
+  Service(Directory directory, SchemaSets schemas, ServiceSettings settings, ServiceRecord& record);
 
-  std::string_view PathPrefix() const override;
-  std::optional<std::string> AnswerRoot(std::string_view operation) const override;
-  std::string_view AnswerNamespace() const override;
-  void ReadEnvelope(RequestEnvelope& envelope) const override;
-  Answer Process(std::string_view operation, const RequestEnvelope& envelope) override;
-  Answer GeneralError(int status, const RequestEnvelope& envelope, std::string_view errorCode,
-                      std::string_view message) const override;
-  Answer GeneralException(int status, std::string_view errorCode, std::string_view message) const override;
-  std::string Document(const Answer& answer, bool declaration, std::string_view rootOverride) const override;
+  // The answer root of an operation, or nothing for one the service lacks.
+  static std::optional<std::string> AnswerRoot(std::string_view operation);
+  // The answer to a request of the operation in the dialect the envelope
+  // names (RequestEnvelope::dialect).
+  Answer Process(std::string_view operation, const RequestEnvelope& envelope);
 
  private:
   enum class Operation {
@@ -90,6 +92,7 @@ class Service : public Generation {
   using Item = SubmittedItem;
   struct Transaction : SubmittedTransaction {
     std::string id;
+    const Dialect* dialect = &kApi3;  // of the submission, and so of its documents
     bool annulment = false;
   };
   Answer Process(Operation operation, const Envelope& envelope);
@@ -106,12 +109,13 @@ class Service : public Generation {
 
   void Finish(Transaction& transaction);
   void FinishInvoice(Transaction& transaction, Item& item);
-  void FinishAnnulment(Item& item);
+  void FinishAnnulment(const Transaction& transaction, Item& item);
+  const SchemaSet* SchemaOf(const Dialect& dialect) const;
   const InvoiceRecord* FindInvoice(const TechnicalUser& user, const std::string& number, bool inbound,
                                    const std::optional<std::string>& supplier) const;
 
   Directory directory_;
-  std::shared_ptr<const SchemaSet> schemas_;
+  SchemaSets schemas_;
   ServiceSettings settings_;
   ServiceRecord& record_;
 
@@ -122,6 +126,33 @@ class Service : public Generation {
   std::map<std::string, Transaction> transactions_;
   std::vector<std::string> transactionOrder_;
   std::vector<InvoiceRecord> invoices_;
+};
+
+// One dialect of the service as a generation of the front (Front.h): its
+// path prefix, namespaces and answer documents, the service's shared state
+// behind it.
+class DialectGeneration : public Generation {
+ public:
+  // The service must outlive the generation.
+  DialectGeneration(Service& service, const Dialect& dialect) : service_(service), dialect_(dialect) {}
+
+  std::string_view PathPrefix() const override { return dialect_.pathPrefix; }
+  std::optional<std::string> AnswerRoot(std::string_view operation) const override {
+    return Service::AnswerRoot(operation);
+  }
+  std::string_view AnswerNamespace() const override { return dialect_.apiNs; }
+  void ReadEnvelope(RequestEnvelope& envelope) const override;
+  Answer Process(std::string_view operation, const RequestEnvelope& envelope) override {
+    return service_.Process(operation, envelope);
+  }
+  Answer GeneralError(int status, const RequestEnvelope& envelope, std::string_view errorCode,
+                      std::string_view message) const override;
+  Answer GeneralException(int status, std::string_view errorCode, std::string_view message) const override;
+  std::string Document(const Answer& answer, bool declaration, std::string_view rootOverride) const override;
+
+ private:
+  Service& service_;
+  const Dialect& dialect_;
 };
 
 }  // namespace kelvo::simulator

@@ -20,6 +20,9 @@ inline constexpr std::string_view kApiNs = "http://schemas.nav.gov.hu/OSA/3.0/ap
 inline constexpr std::string_view kBaseNs = "http://schemas.nav.gov.hu/OSA/3.0/base";
 inline constexpr std::string_view kDataNs = "http://schemas.nav.gov.hu/OSA/3.0/data";
 inline constexpr std::string_view kAnnulNs = "http://schemas.nav.gov.hu/OSA/3.0/annul";
+inline constexpr std::string_view kApi2Ns = "http://schemas.nav.gov.hu/OSA/2.0/api";
+inline constexpr std::string_view kData2Ns = "http://schemas.nav.gov.hu/OSA/2.0/data";
+inline constexpr std::string_view kAnnul2Ns = "http://schemas.nav.gov.hu/OSA/2.0/annul";
 
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -60,8 +63,9 @@ std::string NamespaceOf(const xmlNode* node);
 // Text escaped for element content and attribute values.
 std::string Escape(std::string_view text);
 
-// The official schema set, parsed once and shared read-only by all threads
-// (libxml2 allows concurrent validation with one validation context each).
+// The official schema set of one generation, parsed once and shared
+// read-only by all threads (libxml2 allows concurrent validation with one
+// validation context each).
 class SchemaSet {
  public:
   // Loads a schema entry point such as <dir>/api-3.0/all.xsd, which imports

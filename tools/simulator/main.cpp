@@ -1,5 +1,5 @@
 // kelvo-simulator: a local stand-in for the Online Invoice System service's
-// API 3.0 and API 1.x, for tests and the demo. See README.md for the options.
+// API 3.0, API 2.0 and API 1.x, for tests and the demo. See README.md for the options.
 #include <libxml/parser.h>
 
 #include <csignal>
@@ -49,8 +49,9 @@ void PrintHelp() {
       "  --write-cert PATH          write the generated certificate there (a CA bundle for clients)\n"
       "  --tls-min V, --tls-max V   TLS version range: 1.1, 1.2 or 1.3\n"
       "  --users FILE               technical users and taxpayers (format in README.md)\n"
-      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd (API 1.x:\n"
-      "                             DIR/api-1.0/all.xsd or DIR/api-1.1/all.xsd by requestVersion)\n"
+      "  --schemas DIR              validate requests against DIR/api-3.0/all.xsd (API 3.0),\n"
+      "                             DIR/api-2.0/all.xsd (API 2.0) and DIR/api-1.0/all.xsd or\n"
+      "                             DIR/api-1.1/all.xsd by requestVersion (API 1.x)\n"
       "  --fault MODE               start in this fault mode (see below)\n"
       "  --delay-ms N               wait N ms before every service answer\n"
       "  --done-after-queries N     status queries answered RECEIVED before the outcome (default 1)\n"
@@ -148,10 +149,12 @@ int Run(int argc, char** argv) {
 
   xmlInitParser();
   Directory directory = options.users ? Directory::Load(*options.users) : Directory();
-  std::shared_ptr<const SchemaSet> schemas;
+  SchemaSets schemas;
   LegacyService::Schemas legacySchemas;
   if (options.schemas) {
-    schemas = std::make_shared<const SchemaSet>(*options.schemas / "api-3.0" / "all.xsd");
+    for (const Dialect* dialect : kDialects) {
+      schemas[dialect] = std::make_shared<const SchemaSet>(*options.schemas / dialect->schemaFolder / "all.xsd");
+    }
     legacySchemas.version10 = std::make_shared<const SchemaSet>(*options.schemas / "api-1.0" / "all.xsd");
     legacySchemas.version11 = std::make_shared<const SchemaSet>(*options.schemas / "api-1.1" / "all.xsd");
   }
@@ -163,10 +166,12 @@ int Run(int argc, char** argv) {
   faults.delayMs = options.delayMs;
   ServiceRecord record;
   // The generations, each at its own path prefix; the first also answers
-  // paths that none serves.
-  Service service(directory, schemas, options.service, record);
+  // paths that none serves. API 3.0 and API 2.0 share one service state.
+  Service service(directory, std::move(schemas), options.service, record);
+  DialectGeneration api3(service, kApi3);
+  DialectGeneration api2(service, kApi2);
   LegacyService legacyService(directory, legacySchemas, options.service, record);
-  ServiceFront front({&service, &legacyService}, faults, record, options.front);
+  ServiceFront front({&api3, &api2, &legacyService}, faults, record, options.front);
 
   HttpServer::Settings serviceSettings;
   serviceSettings.port = options.port;

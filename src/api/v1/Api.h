@@ -53,8 +53,8 @@ struct AuditDataType : xml::MessageObject {
 struct BasicHeaderType : xml::MessageObject {
   std::optional<std::string> requestId;
   xml::DateTime _timestamp;
-  RequestVersionType requestVersion = RequestVersionType::Item11;
-  HeaderVersionType headerVersion = HeaderVersionType::Item10;
+  RequestVersionType requestVersion{RequestVersionType::Item11};
+  HeaderVersionType headerVersion{HeaderVersionType::Item10};
   // The text form of _timestamp written as element timestamp: the UTC instant,
   // to the millisecond. Setting it parses the text into _timestamp.
   std::string timestamp() const { return xml::FormatHeaderTimestamp(_timestamp); }

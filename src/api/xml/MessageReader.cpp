@@ -7,6 +7,8 @@
 #include "api/xml/Namespaces.h"
 #include "api/xml/values/Base64.h"
 #include "api/xml/values/DateTimeText.h"
+#include "api/xml/values/EnumerationXmlText.h"
+#include "api/xml/values/PlainText.h"
 #include "api/xml/values/ValueText.h"
 
 namespace kelvo::api::xml {
@@ -28,25 +30,25 @@ void AssignScalar(const ClassInfo& declaring, std::string_view node, ValueKind k
         *static_cast<std::string*>(slot) = std::move(text);
         return;
       case ValueKind::Boolean:
-        *static_cast<bool*>(slot) = ParseBoolean(TrimXmlWhiteSpace(text));
+        *static_cast<bool*>(slot) = ParseBoolean(TrimWhiteSpace(text));
         return;
       case ValueKind::Int32:
-        *static_cast<std::int32_t*>(slot) = ParseInt32(TrimXmlWhiteSpace(text));
+        *static_cast<std::int32_t*>(slot) = ParseInt32(TrimWhiteSpace(text));
         return;
       case ValueKind::Decimal:
-        *static_cast<Decimal*>(slot) = Decimal::Parse(TrimXmlWhiteSpace(text));
+        *static_cast<Decimal*>(slot) = Decimal::Parse(TrimWhiteSpace(text));
         return;
       case ValueKind::DateTime:
-        *static_cast<DateTime*>(slot) = ParseDateTime(TrimXmlWhiteSpace(text));
+        *static_cast<DateTime*>(slot) = ParseDateTime(TrimWhiteSpace(text));
         return;
       case ValueKind::Date:
-        *static_cast<DateTime*>(slot) = ParseDate(TrimXmlWhiteSpace(text));
+        *static_cast<DateTime*>(slot) = ParseDate(TrimWhiteSpace(text));
         return;
       case ValueKind::HeaderTimestamp:
-        *static_cast<DateTime*>(slot) = ParseHeaderTimestamp(TrimXmlWhiteSpace(text));
+        *static_cast<DateTime*>(slot) = ParseHeaderTimestamp(TrimWhiteSpace(text));
         return;
       case ValueKind::LocalHeaderTimestamp:
-        *static_cast<DateTime*>(slot) = ParseLocalHeaderTimestamp(TrimXmlWhiteSpace(text));
+        *static_cast<DateTime*>(slot) = ParseLocalHeaderTimestamp(TrimWhiteSpace(text));
         return;
       case ValueKind::Base64:
         *static_cast<std::vector<std::uint8_t>*>(slot) = DecodeBase64(text);
@@ -165,8 +167,7 @@ class Reader : public platform::XmlContentHandler {
   };
 
   static std::string Describe(std::string_view uri, std::string_view name) {
-    return "\"" + std::string(name) + "\" in " +
-           (uri.empty() ? std::string("no namespace") : "\"" + std::string(uri) + "\"");
+    return QuotedExcerpt(name) + " in " + (uri.empty() ? std::string("no namespace") : QuotedExcerpt(uri));
   }
 
   void StartRoot(std::string_view localName, std::string_view namespaceUri,
@@ -354,13 +355,13 @@ class Reader : public platform::XmlContentHandler {
                                const ClassInfo& declaring, std::string_view name) const {
     for (const auto& attribute : attributes) {
       if (attribute.localName != "type" || attribute.namespaceUri != ns::XmlSchemaInstance) continue;
-      const std::string_view value = TrimXmlWhiteSpace(attribute.value);
+      const std::string_view value = TrimWhiteSpace(attribute.value);
       const std::size_t colon = value.find(':');
       const std::string_view prefix = colon == std::string_view::npos ? std::string_view{} : value.substr(0, colon);
       const std::string_view typeName = colon == std::string_view::npos ? value : value.substr(colon + 1);
       const std::string* uri = Resolve(prefix);
       if (uri == nullptr && !prefix.empty()) {
-        Fail(declaring, name, "the type attribute uses the undeclared prefix \"" + std::string(prefix) + "\"");
+        Fail(declaring, name, "the type attribute uses the undeclared prefix " + QuotedExcerpt(prefix));
       }
       const ClassInfo* actual =
           detail::FindAdmitted(declared, uri ? std::string_view(*uri) : std::string_view{}, typeName);

@@ -8,6 +8,7 @@
 #include "api/xml/XmlText.h"
 #include "api/xml/values/Base64.h"
 #include "api/xml/values/DateTimeText.h"
+#include "api/xml/values/PlainText.h"
 #include "api/xml/values/ValueText.h"
 
 namespace kelvo::api::xml {
@@ -231,7 +232,7 @@ class Writer {
   }
 
   [[noreturn]] void Fail(const MemberInfo& member, std::string_view why) const {
-    throw MessageWriteError("cannot write member '" + std::string(member.memberName) + "' of " +
+    throw MessageWriteError("cannot write member " + Quoted(member.memberName) + " of " +
                             std::string(currentClass_ ? currentClass_->name : "?") + ": " + std::string(why));
   }
 

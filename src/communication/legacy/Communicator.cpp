@@ -7,7 +7,6 @@
 #include "communication/Digests.h"
 #include "communication/RequestPipeline.h"
 #include "communication/SignatureBase.h"
-#include "communication/SoftwareBlock.h"
 #include "communication/TokenExchangeResponseExt.h"
 #include "communication/legacy/InvoiceChecksum.h"
 #include "communication/legacy/RequestVersion.h"
@@ -27,23 +26,22 @@ constexpr bool kEchoEveryLogEntry = true;
 // is not written to the log (so the signing key never is).
 std::string SignatureOf(const Common::SignatureBase& base) { return Common::Sha512HexDigest(base.text); }
 
-// The header's request version is read from the configuration.
+// The header's request version is read from the configuration, which must
+// have it.
 constexpr std::string_view kRequestVersionKey = "requestVersion";
-
-// The exchange key handed to the pipeline by the submission and the status
-// query: the answer hook then has nothing to decrypt with.
-const std::optional<std::string> kNoExchangeKey = std::string();
+constexpr std::string_view kRequiredKeys[] = {"loggerPath", "xmlPath", "cipherMode", kRequestVersionKey};
 
 // ---- settings -----------------------------------------------------------------
 
-constexpr std::string_view kOperationTokenExchange = "operationTokenExchange";
-constexpr std::string_view kOperationManageInvoice = "operationManageInvoice";
+using Common::operation_steps::kNoExchangeKey;
+using Common::operation_steps::kOperationManageInvoice;
+using Common::operation_steps::kOperationTokenExchange;
 constexpr std::string_view kOperationQueryInvoiceStatus = "operationQueryInvoiceStatus";
 
 }  // namespace
 
 Communicator::Communicator()
-    : settings_(Common::ReadCommunicatorSettings()),
+    : settings_(Common::ReadCommunicatorSettings(kRequiredKeys)),
       loggerpath_(settings_.Get("loggerPath")),
       xmlpath_(settings_.Get("xmlPath")),
       cipherMode_(settings_.Get("cipherMode")),
@@ -59,7 +57,7 @@ void Communicator::Logger(std::string_view lines, std::string_view path, bool sh
 
 std::unique_ptr<v1::SoftwareType> Communicator::GetSoftwareType(const Text& softwareId) const {
   auto software = std::make_unique<v1::SoftwareType>();
-  Common::FillSoftwareBlock(*software, settings_, softwareId);
+  Common::operation_steps::FillSoftwareBlock(*software, settings_, softwareId);
   software->softwareOperationSpecified = true;  // optional in API 1.x, always sent
   return software;
 }
@@ -127,7 +125,7 @@ Communicator::Text Communicator::TokenExchangeOperation(const Text& requestId, c
                                                         const Text& password, const Text& taxNumber,
                                                         const Text& xmlSignkey, const Text& exchangeKey,
                                                         const Text& softwareId) const {
-  const Common::ServiceAddress address = Common::ReadServiceAddress(settings_, kOperationTokenExchange);
+  const auto address = Common::operation_steps::ReadAddress(settings_, kOperationTokenExchange);
   v1::TokenExchangeRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType(softwareId));
@@ -139,12 +137,12 @@ Communicator::Text Communicator::ManageInvoiceOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken, const TextList& operations,
     const TextList& unsecuredxmls, const Text& softwareId) const {
-  const Common::ServiceAddress address = Common::ReadServiceAddress(settings_, kOperationManageInvoice);
+  const auto address = Common::operation_steps::ReadAddress(settings_, kOperationManageInvoice);
   v1::ManageInvoiceRequest request;
   request.header = std::move(*GetHeaderType(requestId));
 
   const auto parsed =
-      Common::ParseOperations<v1::OperationType>("ManageInvoiceOperation", operations, unsecuredxmls);
+      Common::operation_steps::ParseOperations<v1::OperationType>("ManageInvoiceOperation", operations, unsecuredxmls);
   v1::InvoiceOperationListType& list = request.invoiceOperations.emplace();
   list.technicalAnnulment = false;  // whatever the operations are: ANNUL is an operation of its own
   list.compressedContent = false;
@@ -156,7 +154,7 @@ Communicator::Text Communicator::ManageInvoiceOperation(
     v1::InvoiceOperationType& item = items.emplace_back();
     item.index = static_cast<std::int32_t>(i + 1);
     item.operation = parsed[i];
-    item.invoice = Common::DocumentBytes(*(*unsecuredxmls)[i]);
+    item.invoice = Common::operation_steps::DocumentBytes(*(*unsecuredxmls)[i]);
     invoiceCRCs.emplace_back(InvoiceChecksum(*item.invoice));
   }
 
@@ -173,7 +171,7 @@ Communicator::Text Communicator::QueryInvoiceStatusOperation(
     const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
     const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& transactionId, bool returnOriginalRequest,
     const Text& softwareId) const {
-  const Common::ServiceAddress address = Common::ReadServiceAddress(settings_, kOperationQueryInvoiceStatus);
+  const auto address = Common::operation_steps::ReadAddress(settings_, kOperationQueryInvoiceStatus);
   v1::QueryInvoiceStatusRequest request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType(softwareId));

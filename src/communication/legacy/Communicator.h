@@ -25,6 +25,7 @@
 //
 // A communicator changes no state of its own after construction, so any
 // number of threads may run operations on one communicator at once.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@
 #include "api/v1/Messages.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/LogAndArchive.h"
-#include "communication/SubmittedOperations.h"
+#include "communication/OperationSteps.h"
 #include "platform/HttpTransport.h"
 
 namespace kelvo::Communication {
@@ -44,12 +45,13 @@ namespace kelvo::Communication {
 class Communicator {
  public:
   using Text = std::optional<std::string>;
-  using TextList = Common::TextList;
+  using TextList = Common::operation_steps::TextList;
 
   // Applies the transport settings (once per process) and reads
   // "Kelvo.Communication.dll.config" from the current working folder:
   // loggerPath, xmlPath, cipherMode and requestVersion are required. Throws
-  // ConfigurationError naming the file or the key at fault.
+  // ConfigurationError naming the file, the key at fault or every missing
+  // required key.
   Communicator();
   Communicator(const Communicator&) = delete;
   Communicator& operator=(const Communicator&) = delete;
@@ -80,10 +82,18 @@ class Communicator {
                                    const Text& softwareId) const;
 
   // Writes one entry: appends lines and CR LF to the file at path (created
-  // when missing), then, if showInConsole, writes lines and a line end to
-  // standard output. Throws LogWriteError naming the path when the entry
-  // cannot be written.
+  // owner-only when missing), then, if showInConsole, writes lines and a line
+  // end to standard output. The entry is whole or absent. Throws
+  // LogWriteError naming the path and the cause when the entry cannot be
+  // written.
   void Logger(std::string_view lines, std::string_view path, bool showInConsole) const;
+
+  // The operation-failure entry and the calling thread's last failure
+  // (LogAndArchive::LogOperationFailure). Never throws.
+  void LogOperationFailure(std::string_view message) const noexcept { log_.LogOperationFailure(message); }
+  // An entry about something the operation went on without
+  // (LogAndArchive::LogNotice). Never throws; returns whether it was written.
+  bool LogNotice(std::string_view text) const noexcept { return log_.LogNotice(text); }
 
  protected:
   // ---- seams for tests -------------------------------------------------------
@@ -95,6 +105,9 @@ class Communicator {
   // Replaces the source of the local time of log timestamps and archive file
   // names (DateTime::Now by default).
   void SetLocalClock(Clock clock) { log_.SetLocalClock(std::move(clock)); }
+  // Replaces how long a log or archive entry waits for a busy file
+  // (LogFile::kDefaultLockWait by default). Set it before use.
+  void SetLogLockWait(std::chrono::milliseconds wait) { log_.SetLockWait(wait); }
   // Replaces the source of the request time in the header (DateTime::UtcNow
   // by default).
   void SetUtcClock(Clock clock) { utcClock_ = std::move(clock); }

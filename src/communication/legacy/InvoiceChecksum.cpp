@@ -12,7 +12,7 @@ std::string InvoiceChecksum(std::span<const std::uint8_t> documentBytes) {
   // by B is Compute(~checksum(A), B), and the checksum of nothing is 0.
   std::uint32_t checksum = 0;
   Common::ForEachBase64Piece(documentBytes, [&checksum](std::string_view piece) {
-    checksum = Common::Crc32::Compute(~checksum, piece);
+    checksum = crypto::Crc32::Compute(~checksum, piece);
   });
   return std::to_string(checksum);
 }

@@ -8,6 +8,6 @@
 
 namespace kelvo::Communication {
 
-using TokenExchangeResponseExt = Common::TokenExchangeResponseExtOf<api::v1::TokenExchangeResponse>;
+using TokenExchangeResponseExt = Common::TokenExchangeResponseExt<api::v1::TokenExchangeResponse>;
 
 }  // namespace kelvo::Communication

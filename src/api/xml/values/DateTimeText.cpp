@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "api/xml/values/PlainText.h"
+
 namespace kelvo::api::xml {
 namespace {
 
@@ -29,7 +31,7 @@ void AppendDateAndTime(std::string& out, const DateTime& value) {
 }
 
 [[noreturn]] void Refuse(std::string_view text, std::string_view what) {
-  throw DateTimeFormatError("\"" + std::string(text.substr(0, 80)) + "\" is not " + std::string(what));
+  throw DateTimeFormatError(QuotedExcerpt(text) + " is not " + std::string(what));
 }
 
 class Cursor {

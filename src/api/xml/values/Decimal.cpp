@@ -1,5 +1,7 @@
 #include "api/xml/values/Decimal.h"
 
+#include "api/xml/values/PlainText.h"
+
 namespace kelvo::api::xml {
 namespace {
 
@@ -50,7 +52,7 @@ bool Decimal::TryParse(std::string_view text, Decimal& result) {
 Decimal Decimal::Parse(std::string_view text) {
   Decimal result;
   if (!TryParse(text, result)) {
-    throw DecimalFormatError("\"" + std::string(text.substr(0, 80)) + "\" is not a decimal number");
+    throw DecimalFormatError(QuotedExcerpt(text) + " is not a decimal number");
   }
   return result;
 }

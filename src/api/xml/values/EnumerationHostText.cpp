@@ -1,26 +1,14 @@
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 
 #include <charconv>
 #include <optional>
 #include <vector>
 
+#include "api/xml/values/PlainText.h"
+
 namespace kelvo::api::xml {
 
 namespace {
-
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsWhiteSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsWhiteSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 // A whole decimal number with an optional sign, or nothing.
 std::optional<int> DecimalValue(std::string_view text) {
@@ -43,7 +31,7 @@ std::optional<int> DecimalValue(std::string_view text) {
 }
 
 [[noreturn]] void NoMember(std::string_view text, std::string_view enumName) {
-  throw EnumerationTextError("\"" + std::string(text) + "\" is no member of the enumeration " +
+  throw EnumerationTextError(QuotedExcerpt(text) + " is no member of the enumeration " +
                              std::string(enumName));
 }
 
@@ -55,7 +43,7 @@ int ParseEnumerationText(std::string_view text, std::span<const std::string_view
     throw std::invalid_argument("enumeration " + std::string(enumName) +
                                 ": member names and values differ in number");
   }
-  const std::string_view candidate = Trim(text);
+  const std::string_view candidate = TrimWhiteSpace(text);
   for (std::size_t i = 0; i < memberNames.size(); ++i) {
     if (memberNames[i] == candidate) {
       return memberValues[i];
@@ -78,6 +66,15 @@ int ParseEnumerationText(std::string_view text, std::span<const std::string_view
     values[i] = static_cast<int>(i);
   }
   return ParseEnumerationText(text, memberNames, values, enumName);
+}
+
+int ParseEnumerationText(std::string_view text, const EnumInfo& info) {
+  std::vector<std::string_view> names;
+  names.reserve(info.members.size());
+  for (const EnumMember& member : info.members) {
+    names.push_back(member.name);
+  }
+  return ParseEnumerationText(text, names, info.name);
 }
 
 }  // namespace kelvo::api::xml

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace kelvo::Communication::v3 {
+namespace kelvo::Communication::Common {
 
 std::string OperationHash(std::string_view memberName, std::span<const std::uint8_t> documentBytes);
 
-}  // namespace kelvo::Communication::v3
+}  // namespace kelvo::Communication::Common

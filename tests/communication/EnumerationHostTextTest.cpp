@@ -1,4 +1,4 @@
-#include "api/xml/values/EnumerationText.h"
+#include "api/xml/values/EnumerationHostText.h"
 
 #include <gtest/gtest.h>
 

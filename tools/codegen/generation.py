@@ -1,15 +1,11 @@
-"""The generator's driver, shared by every generation: read the schemas,
-pick the types that make up the generation's message classes, apply its
-deviations, then dump the class model or write the C++ sources.
+"""What one interface generation's message classes are made of, and the one
+driver every generate_*.py runs: read the generation's schemas, pick its
+message types, apply its deviations, then dump the class model or write the
+C++ sources.
 
-    generate_vN.py [--schemas DIR] [--out DIR] [--dump]
-
---schemas  the folder holding the schema folders (default: ../shared/schemas
-           relative to the repository root)
---out      where the C++ sources go (default: src/api/vN in the repository)
---dump     print the class model instead of writing sources
-
-Re-running it over the same schemas gives the same files.
+A generation is data (the Generation record below); its generate_*.py names
+the schema files, the namespaces that become output groups and the
+deviation list, and calls main().
 """
 from __future__ import annotations
 
@@ -18,24 +14,32 @@ import sys
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import emit_cpp
-from deviation_kinds import apply_all
-from xsd_model import SERVICE_HOST, Model, ModelBuilder, read_schemas
+from deviations import apply_all
+from xsd_model import SERVICE_HOST, ModelBuilder, read_schemas
 
 REPO = Path(__file__).resolve().parent.parent.parent
 
 
-@dataclass(frozen=True)
+@dataclass
 class Generation:
-    """What one generation's message classes are made of."""
-    target: emit_cpp.Target
-    schema_files: list    # schema files, relative to the schemas folder, imports first
-    groups: dict          # namespace URI -> output group, for the namespaces that make classes
-    deviations: list      # the generation's deviation list
+    label: str              # "API 3.0", for comments
+    script: str             # the generate_*.py, for the banner of the output
+    deviations_file: str    # the deviation list's file, for the banner
+    cpp_namespace: str      # "kelvo::api::v3"
+    folder: str             # output folder below src/, also the include prefix: "api/v3"
+    schema_files: list      # relative to the schemas folder, in reading order
+    groups: dict            # namespace URI -> output group (file name), in output order
+    deviations: list        # deviation entries (deviations.py)
     only: dict = field(default_factory=dict)  # namespace URI -> the only type names taken from it
 
+    @property
+    def group_order(self) -> list:
+        return list(self.groups.values())
 
-def selected(schemas, generation: Generation) -> list:
+
+def selected(generation: Generation, schemas) -> list:
+    """The schema types that make up the message classes: every complex type
+    and global element of the generation's namespaces, restricted by `only`."""
     out = []
     for kind, uri, name in schemas.order:
         if kind == "simple" or uri not in generation.groups:
@@ -46,10 +50,10 @@ def selected(schemas, generation: Generation) -> list:
     return out
 
 
-def build_model(schema_dir: Path, generation: Generation) -> Model:
+def build_model(generation: Generation, schema_dir: Path):
     schemas = read_schemas([schema_dir / f for f in generation.schema_files])
-    model = ModelBuilder(schemas).build(selected(schemas, generation))
-    apply_all(model, generation.deviations)
+    model = ModelBuilder(schemas).build(selected(generation, schemas))
+    apply_all(generation.deviations, model)
     by_path = {uri[len(SERVICE_HOST):]: g for uri, g in generation.groups.items()}
     for c in model.classes.values():
         c.group = by_path[c.namespace]
@@ -58,7 +62,7 @@ def build_model(schema_dir: Path, generation: Generation) -> Model:
     return model
 
 
-def dump(model: Model) -> str:
+def dump(model) -> str:
     lines = []
     for c in model.classes.values():
         head = f"class {c.name} ns={c.namespace}"
@@ -88,7 +92,7 @@ def dump(model: Model) -> str:
             if m.position is not None:
                 desc += f" pos={m.position}"
             if m.twin:
-                desc += f" twin={m.twin} as={m.text_form}"
+                desc += f" twin={m.twin}"
             if m.alternatives:
                 desc += " alts=" + ",".join(
                     f"{a.element}:{a.type or a.kind}" for a in m.alternatives)
@@ -101,19 +105,17 @@ def dump(model: Model) -> str:
     return "\n".join(lines) + "\n"
 
 
-def main(generation: Generation, argv=None) -> int:
-    target = generation.target
-    ap = argparse.ArgumentParser(
-        description=f"Generates the {target.title} message classes (kelvo::api::{target.folder}) "
-                    "from the published schemas.")
+def main(generation: Generation, description: str, argv=None) -> int:
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--schemas", type=Path, default=REPO.parent / "shared" / "schemas")
-    ap.add_argument("--out", type=Path, default=REPO / "src" / "api" / target.folder)
+    ap.add_argument("--out", type=Path, default=REPO / "src" / generation.folder)
     ap.add_argument("--dump", action="store_true")
     args = ap.parse_args(argv)
-    model = build_model(args.schemas, generation)
+    model = build_model(generation, args.schemas)
     if args.dump:
         sys.stdout.write(dump(model))
         return 0
-    for path in emit_cpp.write_all(model, target, args.out):
+    import emit_cpp  # noqa: E402  (C++ emitter, kept apart from the model)
+    for path in emit_cpp.write_all(model, generation, args.out):
         print(f"wrote {path}")
     return 0

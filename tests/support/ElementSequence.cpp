@@ -1,4 +1,4 @@
-#include "ElementSequence.h"
+#include "support/ElementSequence.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

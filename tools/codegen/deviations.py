@@ -1,7 +1,11 @@
 """The kinds of deviation a generation's message classes may take from the
-general mapping of xsd_model.py. Each generation lists its own deviations
-(v3_deviations.py, v1_deviations.py), every entry with the reason it exists;
-the kinds here only say how a deviation changes the class model.
+published schemas.
+
+The schemas are mapped to classes by the general rules of xsd_model.py. Each
+generation lists the few points where its message classes differ from that
+mapping (v3_deviations.py, v2_deviations.py, v1_deviations.py); every entry names its kind from
+this file and says why. Applying an entry to a class or member that does not
+exist is an error, so a list cannot silently go stale when a schema changes.
 """
 from __future__ import annotations
 
@@ -86,28 +90,32 @@ def _check_value(model: Model, cls: str, m: Member, text: str) -> None:
     elif m.kind == "boolean":
         if text not in ("true", "false"):
             raise ValueError(f"deviation: {text!r} is no boolean ({cls}.{m.name})")
-    else:
-        raise ValueError(f"deviation: defaults of kind {m.kind} are not supported ({cls}.{m.name})")
-
-
-@dataclass
-class ConstructorDefaults:
-    """Members that the class's constructor sets, given as XML texts."""
-    cls: str
-    values: dict
-    why: str
-
-    def apply(self, model: Model) -> None:
-        for name, text in self.values.items():
-            m = model.member(self.cls, name)
-            _check_value(model, self.cls, m, text)
-            m.default = text
 
 
 @dataclass
 class DeclaredDefault:
-    """A value member written only when it differs from its declared
-    default (the presence rule "unless default"), given as XML text."""
+    """An optional value element with a declared default (a boolean or an
+    enumeration): a plain value member without presence flag, written only
+    when it differs from the default (given as XML text)."""
+    cls: str
+    member: str
+    default: str
+    why: str
+
+    def apply(self, model: Model) -> None:
+        m = model.member(self.cls, self.member)
+        if m.presence != "flag" or m.kind not in ("boolean", "enum"):
+            raise ValueError(f"deviation: {self.cls}.{self.member} is no optional boolean or enumeration")
+        _check_value(model, self.cls, m, self.default)
+        m.presence = "default"
+        m.declared_default = self.default
+
+
+@dataclass
+class ConstructorDefault:
+    """A single string, boolean or enumeration member that a new object
+    already holds (given as XML text); it is still written and read like any
+    other member of its kind."""
     cls: str
     member: str
     value: str
@@ -115,11 +123,12 @@ class DeclaredDefault:
 
     def apply(self, model: Model) -> None:
         m = model.member(self.cls, self.member)
+        if m.kind not in ("string", "boolean", "enum") or m.form:
+            raise ValueError(f"deviation: {self.cls}.{self.member} is no single string, boolean or enumeration")
         _check_value(model, self.cls, m, self.value)
-        m.presence = "default"
-        m.declared_default = self.value
+        m.default = self.value
 
 
-def apply_all(model: Model, deviations: list) -> None:
+def apply_all(deviations: list, model: Model) -> None:
     for d in deviations:
         d.apply(model)

@@ -1,4 +1,4 @@
-#include "communication/v3/OperationHash.h"
+#include "communication/OperationHash.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "communication/HexDigestText.h"
 #include "crypto/Sha3B.h"
 
-namespace kelvo::Communication::v3 {
+namespace kelvo::Communication::Common {
 
 namespace {
 std::span<const std::uint8_t> BytesOf(std::string_view text) {
@@ -15,12 +15,12 @@ std::span<const std::uint8_t> BytesOf(std::string_view text) {
 }  // namespace
 
 std::string OperationHash(std::string_view memberName, std::span<const std::uint8_t> documentBytes) {
-  Common::Sha3B sponge(512);
+  crypto::Sha3B sponge(512);
   sponge.BlockUpdate(BytesOf(memberName));
-  Common::ForEachBase64Piece(documentBytes, [&sponge](std::string_view piece) { sponge.BlockUpdate(BytesOf(piece)); });
+  ForEachBase64Piece(documentBytes, [&sponge](std::string_view piece) { sponge.BlockUpdate(BytesOf(piece)); });
   std::vector<std::uint8_t> digest(static_cast<std::size_t>(sponge.GetDigestLength()));
   sponge.Finish(digest.data(), 0);
-  return Common::HexDigestText(digest);
+  return HexDigestText(digest);
 }
 
-}  // namespace kelvo::Communication::v3
+}  // namespace kelvo::Communication::Common

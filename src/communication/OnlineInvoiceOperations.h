@@ -1,0 +1,261 @@
+#pragma once
+// The member definitions of OnlineInvoiceCommunicator: the steps every
+// operation of the API 3.0 and API 2.0 communicators takes, in its order.
+// Included only by each generation's Communicator.cpp, which instantiates the
+// class for its message classes.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/xml/values/EnumerationHostText.h"
+#include "communication/OnlineInvoiceCommunicator.h"
+#include "communication/OperationHash.h"
+#include "communication/OperationSteps.h"
+#include "communication/SignatureBase.h"
+#include "communication/TokenExchangeResponseExt.h"
+
+namespace kelvo::Communication::Common {
+
+namespace operation_steps {
+
+using api::xml::MemberName;
+
+// One item per document, in document order, with index counting from 1; `fill`
+// stores the operation and the document's UTF-8 bytes in the item. Returns the
+// operation hashes in document order: the operation's member name followed by
+// the base64 text of the bytes, exactly as the request carries them.
+template <class OperationType, class Items, class Fill>
+std::vector<std::optional<std::string>> AddDocuments(std::string_view operationName, const TextList& operations,
+                                                     const TextList& unsecuredxmls, Items& items, Fill fill) {
+  const std::vector<OperationType> parsed = ParseOperations<OperationType>(operationName, operations, unsecuredxmls);
+  items.reserve(parsed.size());
+  std::vector<std::optional<std::string>> operationHashes;
+  operationHashes.reserve(parsed.size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    std::vector<std::uint8_t> documentBytes = DocumentBytes(*(*unsecuredxmls)[i]);
+    operationHashes.emplace_back(OperationHash(MemberName(parsed[i]), documentBytes));
+    auto& item = items.emplace_back();
+    item.index = static_cast<std::int32_t>(i + 1);
+    fill(item, parsed[i], std::move(documentBytes));
+  }
+  return operationHashes;
+}
+
+template <class DirectionType>
+DirectionType ParseDirection(std::string_view operationName, const std::optional<std::string>& text) {
+  if (!text) {
+    throw MissingArgumentError(std::string(operationName) + ": the invoice direction is missing");
+  }
+  try {
+    return ParseEnumerationText<DirectionType>(*text);
+  } catch (const api::xml::EnumerationTextError& failure) {
+    throw api::xml::EnumerationTextError(std::string(operationName) + ": the invoice direction: " +
+                                         failure.what());
+  }
+}
+
+}  // namespace operation_steps
+
+// ---- hooks shared by both generations ----------------------------------------------
+
+template <class M>
+void OnlineInvoiceCommunicator<M>::FillSoftwareType(api::xml::MessageObject& softwareType,
+                                                    const Text& softwareId) const {
+  auto& software = BlockAs<typename M::SoftwareType>(softwareType, "FillSoftwareType");
+  operation_steps::FillSoftwareBlock(software, Settings(), softwareId);
+}
+
+template <class M>
+void OnlineInvoiceCommunicator<M>::IsResponseTokenExchangeResponse(
+    std::unique_ptr<api::xml::MessageObject>& responseObj, const Text& exchangeKey) const {
+  ExtendTokenExchangeAnswer<typename M::TokenExchangeResponse>(responseObj, exchangeKey, CipherMode());
+}
+
+// ---- request signature -----------------------------------------------------------
+
+template <class M>
+std::string OnlineInvoiceCommunicator<M>::GenerateRequestSignature(const Text& requestId,
+                                                                   api::xml::DateTime timestamp,
+                                                                   const Text& xmlSignkey) const {
+  return BaseCommunicator::GenerateRequestSignature(requestId, timestamp, xmlSignkey);
+}
+
+template <class M>
+std::string OnlineInvoiceCommunicator<M>::GenerateRequestSignature(const Text& requestId,
+                                                                   api::xml::DateTime timestamp,
+                                                                   const Text& xmlSignkey,
+                                                                   const TextList& invoiceElements) const {
+  return BaseCommunicator::GenerateRequestSignature(requestId, timestamp, xmlSignkey, invoiceElements);
+}
+
+// ---- steps of the operations -------------------------------------------------------
+
+template <class M>
+template <class Request>
+void OnlineInvoiceCommunicator<M>::FillEnvelope(Request& request, const Text& requestId, const Text& login,
+                                                const Text& password, const Text& taxNumber,
+                                                const Text& xmlSignkey) const {
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  const std::string signature = GenerateRequestSignature(requestId, request.header->timestamp, xmlSignkey);
+  request.user = std::move(
+      *GetUserHeaderType<typename M::UserHeaderType>(login, taxNumber, password, signature));
+}
+
+template <class M>
+template <class Request>
+void OnlineInvoiceCommunicator<M>::StartSubmission(Request& request, const Text& requestId,
+                                                   const Text& exchangeToken, const Text& softwareId) const {
+  request.header = std::move(*GetHeaderType<typename M::BasicHeaderType>(requestId));
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.exchangeToken = exchangeToken;
+}
+
+template <class M>
+template <class Request>
+void OnlineInvoiceCommunicator<M>::SignSubmission(
+    Request& request, const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const std::vector<std::optional<std::string>>& operationHashes) const {
+  const std::string signature =
+      GenerateRequestSignature(requestId, request.header->timestamp, xmlSignkey, operationHashes);
+  request.user = std::move(
+      *GetUserHeaderType<typename M::UserHeaderType>(login, taxNumber, password, signature));
+}
+
+template <class M>
+template <class Response, class Request>
+auto OnlineInvoiceCommunicator<M>::Send(const std::string& uri, const std::string& path, const Request& request,
+                                        const Text& exchangeKey) const -> Text {
+  return SendRequest<Request, Response, typename M::GeneralExceptionResponse,
+                                    typename M::GeneralErrorResponse>(uri, path, request, exchangeKey);
+}
+
+// ---- operations ------------------------------------------------------------------
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::TokenExchangeOperation(const Text& requestId, const Text& login,
+                                                          const Text& password, const Text& taxNumber,
+                                                          const Text& xmlSignkey, const Text& exchangeKey,
+                                                          const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationTokenExchange);
+  typename M::TokenExchangeRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  return Send<typename M::TokenExchangeResponse>(address.uri, address.path, request, exchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
+    const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationManageInvoice);
+  typename M::ManageInvoiceRequest request;
+  StartSubmission(request, requestId, exchangeToken, softwareId);
+  auto& list = request.invoiceOperations.emplace();
+  list.compressedContent = false;
+  const auto operationHashes = AddDocuments<typename M::ManageInvoiceOperationType>(
+      "ManageInvoiceOperation", operations, unsecuredxmls, list.invoiceOperation.emplace(),
+      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+        item.invoiceOperation = operation;
+        item.invoiceData = std::move(bytes);
+      });
+  SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
+  return Send<typename M::ManageInvoiceResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceStatusOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& transactionId,
+    bool returnOriginalRequest, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryTransactionStatus);
+  typename M::QueryTransactionStatusRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  M::SetReturnOriginalRequest(request, returnOriginalRequest);
+  request.transactionId = transactionId;
+  return Send<typename M::QueryTransactionStatusResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& exchangeToken,
+    const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
+  typename M::ManageAnnulmentRequest request;
+  StartSubmission(request, requestId, exchangeToken, softwareId);
+  const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
+      "ManageAnnulmentOperation", operations, unsecuredxmls, request.annulmentOperations.emplace(),
+      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+        item.annulmentOperation = operation;
+        item.invoiceAnnulment = std::move(bytes);
+      });
+  SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
+  return Send<typename M::ManageAnnulmentResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryTaxpayerOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& /*exchangeKey*/, const Text& /*transactionId*/,
+    const Text& softwareId, const Text& queriedTaxNumber) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryTaxpayer);
+  typename M::QueryTaxpayerRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.taxNumber = queriedTaxNumber;
+  return Send<typename M::QueryTaxpayerResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceDataOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
+    const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const -> Text {
+  using namespace operation_steps;
+  using Direction = typename M::InvoiceDirectionType;
+  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceData);
+  typename M::QueryInvoiceDataRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  auto& query = request.invoiceNumberQuery.emplace();
+  query.invoiceNumber = invoiceNumber;
+  query.invoiceDirection = ParseDirection<Direction>("QueryInvoiceDataOperation", invoiceDirection);
+  if (query.invoiceDirection == Direction::INBOUND) {
+    query.supplierTaxNumber = supplierTaxNumber;
+  }
+  // -1 is the one value that means no batch index.
+  if (batchIndex != -1) {
+    query.batchIndexSpecified = true;
+    query.batchIndex = batchIndex;
+  }
+  return Send<typename M::QueryInvoiceDataResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceDigestOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceDirection, std::int32_t page,
+    const std::optional<InvoiceQueryParams>& invoiceParams) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceDigest);
+  typename M::QueryInvoiceDigestRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.invoiceDirection =
+      ParseDirection<typename M::InvoiceDirectionType>("QueryInvoiceDigestOperation", invoiceDirection);
+  request.page = page;
+  request.invoiceQueryParams = invoiceParams;
+  return Send<typename M::QueryInvoiceDigestResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+}  // namespace kelvo::Communication::Common

@@ -1,0 +1,106 @@
+// kelvo-cli run as its users run it, against the local service simulator:
+// what it prints and the exit status it gives.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/HostFolder.h"
+#include "support/SimulatorProcess.h"
+
+extern char** environ;
+
+namespace kelvo::test {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const SimulatorUser& user = DefaultSimulatorUser();
+    WriteFile(credentials_, "login = " + user.login + "\npassword = " + user.password +
+                                "\nsignKey = " + user.signKey + "\nexchangeKey = " +
+                                user.exchangeKey + "\ntaxNumber = " + user.taxNumber + "\n");
+    ASSERT_EQ(::chmod(credentials_.c_str(), 0600), 0);
+  }
+
+  // Runs build/kelvo-cli with the host folder's configuration and the
+  // default simulator user, capturing what it prints.
+  CliRun Run(const std::vector<std::string>& arguments) const {
+    const std::string program = (BinaryDir() / "kelvo-cli").string();
+    std::vector<std::string> words = {program, "--config", host_.Path().string(), "--credentials",
+                                      credentials_.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto out = output_ / "out.txt";
+    const auto err = output_ / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    CliRun run;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(child, &run.status, 0) == child) {
+      run.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128 + WTERMSIG(run.status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  SimulatorProcess simulator_{WithSharedSchemas()};
+  HostFolder host_{simulator_.BaseUrl()};
+  TempDir output_;
+  std::filesystem::path credentials_ = output_ / "credentials";
+};
+
+// Two copies of one invoice in one submission: the second is ABORTED, its
+// number already reported, and the message naming the number is shown as
+// text, not as XML.
+TEST_F(Cli, StatusWaitExitsNonZeroForAbortedInvoicesAndShowsMessagesUnescaped) {
+  std::string invoice =
+      ReadFile(SourceDir() / "tools/sample-host/invoices/invoice-1.xml");
+  invoice = std::regex_replace(invoice, std::regex("KELVO-DEMO-0001"), "KELVO&amp;&lt;CLI&gt;-1");
+  WriteFile(output_ / "invoice.xml", invoice);
+  const std::string file = (output_ / "invoice.xml").string();
+
+  const CliRun submitted = Run({"submit", file, file});
+  ASSERT_EQ(submitted.status, 0) << submitted.out << submitted.err;
+  std::smatch transaction;
+  ASSERT_TRUE(std::regex_search(submitted.out, transaction, std::regex("transaction (\\w+)")))
+      << submitted.out;
+
+  const CliRun status = Run({"status", "--wait", transaction[1]});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("ABORTED"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("KELVO&<CLI>-1"), std::string::npos) << status.out;
+  EXPECT_EQ(status.out.find("&amp;"), std::string::npos) << status.out;
+}
+
+// A request that fails says why, in the library's words.
+TEST_F(Cli, AFailedRequestTellsTheLibrarysReason) {
+  simulator_.SetFault("ok-wrong-root");
+  const CliRun run = Run({"taxpayer", DefaultSimulatorUser().taxNumber});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The request failed: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("QueryTaxpayerResponse"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace kelvo::test
