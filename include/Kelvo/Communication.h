@@ -94,6 +94,12 @@ KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
  * caller owns the copy (ReleaseResultString). */
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
 
+/* ---- Version --------------------------------------------------------------- */
+
+/* The library's version, e.g. "0.1" (MAJOR.MINOR; the soname carries MAJOR).
+ * The text is the library's own: never release or change it. */
+KELVO_EXPORT const char* KELVO_CALL KelvoVersion(void);
+
 /* ---- The seven exported operations (API 3.0) ----------------------------- */
 
 /* Token exchange. Returns the service's answer as XML; a successful answer

@@ -16,6 +16,7 @@ namespace kelvo::test {
 #define KELVO_ENTRY_FUNCTIONS(X) \
   X(ReleaseResultString) \
   X(KelvoLastErrorText) \
+  X(KelvoVersion) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
   X(ManageInvoiceOperationSingle) \
