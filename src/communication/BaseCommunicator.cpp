@@ -48,10 +48,12 @@ bool ParseBooleanSetting(std::string_view key, std::string_view value) {
                            api::xml::Quoted(value) + ", which is not a boolean (true or false)");
 }
 
-BaseCommunicator::BaseCommunicator()
+BaseCommunicator::BaseCommunicator() : BaseCommunicator(ConfigurationFilePath()) {}
+
+BaseCommunicator::BaseCommunicator(const std::string& configurationPath)
     : localClock_(&api::xml::DateTime::Now), logLockWait_(LogFile::kDefaultLockWait) {
   ServicePointManagerSetter::Initiate();
-  settings_ = ReadConfigurationFile(ConfigurationFilePath());
+  settings_ = ReadConfigurationFile(configurationPath);
   constexpr std::string_view kRequiredKeys[] = {"loggerPath", "xmlPath", "cipherMode"};
   settings_.RequireAll(kRequiredKeys);
   loggerpath_ = settings_.Get("loggerPath");
