@@ -11,10 +11,10 @@
 #                            under include/kelvo-communication-cxx/ (a folder
 #                            apart from include/Kelvo/, whatever the case rules)
 #
-# The version text KelvoVersion returns, on every platform.
-if(TARGET KelvoCommunication)
-  target_compile_definitions(KelvoCommunication PRIVATE KELVO_LIBRARY_VERSION="${PROJECT_VERSION}")
-endif()
+# The version text KelvoVersion returns, in whichever library build compiles
+# it (the Windows DLL too).
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS KELVO_LIBRARY_VERSION="${PROJECT_VERSION}")
 
 # Windows builds install nothing from here: the DLL is copied as it is.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows" OR NOT TARGET KelvoCommunication)
