@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test bench demo clean
+.PHONY: all deps configure build test bench demo install package clean
 
 all: build
 
@@ -25,9 +25,19 @@ bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
 # The main job: start the local service simulator and walk a sample host
-# through the road of an invoice.
-demo: build
+# through the road of an invoice. It builds only the library, the simulator
+# and the sample host, not the tests and benchmarks.
+demo: deps
 	@bash scripts/demo.sh $(BUILD_DIR)
+
+# cmake --install into PREFIX (default /usr/local); DESTDIR is honoured.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package: $(BUILD_DIR)/kelvo-communication_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

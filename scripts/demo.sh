@@ -19,9 +19,13 @@ case $build_arg in
   *) build=$root/$build_arg ;;
 esac
 
+# Only what the demo runs is built; the tests and benchmarks wait for make test.
 echo "== Building the library, the simulator and the sample host in $build"
+echo "   (a first build takes up to about 9 minutes on a busy 2-core machine; later runs reuse it)"
+build_started=$SECONDS
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target KelvoCommunication kelvo-simulator sample-host -j "$(nproc)"
+echo "   built in $((SECONDS - build_started)) s"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-demo.XXXXXX")
 simulator_pid=

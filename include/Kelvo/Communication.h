@@ -94,6 +94,12 @@ KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
  * caller owns the copy (ReleaseResultString). */
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
 
+/* ---- Version --------------------------------------------------------------- */
+
+/* The library's version, e.g. "0.1" (MAJOR.MINOR; the soname carries MAJOR).
+ * The text is the library's own: never release or change it. */
+KELVO_EXPORT const char* KELVO_CALL KelvoVersion(void);
+
 /* ---- The seven exported operations (API 3.0) ----------------------------- */
 
 /* Token exchange. Returns the service's answer as XML; a successful answer
@@ -174,6 +180,14 @@ typedef struct KelvoV3Communicator KelvoV3Communicator;
  * reason (release it with ReleaseResultString), else it receives null.
  * Nothing is logged: the log path itself may be what is missing. */
 KELVO_EXPORT KelvoV3Communicator* KELVO_CALL KelvoV3Communicator_Create(char** errorText);
+
+/* Creates a communicator from the configuration file at configPath, for hosts
+ * whose working directory is not theirs to choose (services, web servers); a
+ * relative path is taken from the current working directory. Otherwise as
+ * KelvoV3Communicator_Create; a null configPath is refused. The seven exported
+ * operations keep reading the working directory's file. */
+KELVO_EXPORT KelvoV3Communicator* KELVO_CALL KelvoV3Communicator_CreateFromFile(
+    const char* configPath, char** errorText);
 
 /* Destroys a communicator. Null is accepted and ignored. Calls running on the
  * handle in other threads finish first; later calls on it return null. */
@@ -270,8 +284,11 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_GenerateRequestSignatureWithIt
  * KelvoV3Communicator. */
 typedef struct KelvoV2Communicator KelvoV2Communicator;
 
-/* As KelvoV3Communicator_Create and KelvoV3Communicator_Destroy. */
+/* As KelvoV3Communicator_Create, KelvoV3Communicator_CreateFromFile and
+ * KelvoV3Communicator_Destroy. */
 KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_Create(char** errorText);
+KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_CreateFromFile(
+    const char* configPath, char** errorText);
 KELVO_EXPORT void KELVO_CALL KelvoV2Communicator_Destroy(KelvoV2Communicator* communicator);
 
 /* The operations, with the arguments and results of their API 3.0 namesakes;

@@ -31,8 +31,10 @@ bool ParseBooleanSetting(std::string_view key, std::string_view value) {
                            api::xml::Quoted(value) + ", which is not a boolean (true or false)");
 }
 
-BaseCommunicator::BaseCommunicator()
-    : settings_(ReadCommunicatorSettings(kRequiredKeys)),
+BaseCommunicator::BaseCommunicator() : BaseCommunicator(ConfigurationFilePath()) {}
+
+BaseCommunicator::BaseCommunicator(const std::string& configurationPath)
+    : settings_(ReadCommunicatorSettings(configurationPath, kRequiredKeys)),
       loggerpath_(settings_.Get("loggerPath")),
       xmlpath_(settings_.Get("xmlPath")),
       cipherMode_(settings_.Get("cipherMode")),

@@ -85,6 +85,9 @@ class BaseCommunicator {
   // Throws ConfigurationError naming the file, the key at fault or every
   // missing required key.
   BaseCommunicator();
+  // The same with the configuration file at configurationPath, for hosts
+  // whose working folder is not theirs to choose.
+  explicit BaseCommunicator(const std::string& configurationPath);
 
   // ---- envelope hooks: each generation treats the block as its own class --
 

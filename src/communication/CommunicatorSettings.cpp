@@ -4,9 +4,10 @@
 
 namespace kelvo::Communication::Common {
 
-SettingsCollection ReadCommunicatorSettings(std::span<const std::string_view> requiredKeys) {
+SettingsCollection ReadCommunicatorSettings(const std::string& path,
+                                            std::span<const std::string_view> requiredKeys) {
   ServicePointManagerSetter::Initiate();
-  SettingsCollection settings = ReadConfigurationFile(ConfigurationFilePath());
+  SettingsCollection settings = ReadConfigurationFile(path);
   settings.RequireAll(requiredKeys);
   return settings;
 }

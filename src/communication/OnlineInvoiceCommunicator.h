@@ -122,6 +122,9 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
   // Reads the configuration file of the current working folder (see
   // BaseCommunicator); throws ConfigurationError when it cannot serve.
   OnlineInvoiceCommunicator() = default;
+  // Reads the configuration file at configurationPath instead.
+  explicit OnlineInvoiceCommunicator(const std::string& configurationPath)
+      : BaseCommunicator(configurationPath) {}
 
   // The software block from the configuration; the caller's softwareId when
   // it is given (an empty one included).

@@ -37,18 +37,18 @@ class ObjectInterface {
   using Communicator = typename Interface::Communicator;
   using Handle = typename Interface::Handle;
 
+  // A communicator reading the configuration file of the working folder.
   static Handle* Create(char** errorText) noexcept {
-    if (errorText != nullptr) *errorText = nullptr;
-    // Construction failures are not logged: the log path may be what is missing.
-    auto* handle = Contained<Handle*>(
-        nullptr,
-        [] {
-          auto object = std::make_shared<Object>();
-          return reinterpret_cast<Handle*>(Registry().Add(std::move(object)));
-        },
-        [](std::string_view message) { ReportFailure<Communicator>(nullptr, message); });
-    if (handle == nullptr && errorText != nullptr) *errorText = LastErrorResultString();
-    return handle;
+    return CreateHandle(errorText, [] { return std::make_shared<Object>(); });
+  }
+
+  // A communicator reading the configuration file at configPath.
+  static Handle* CreateFromFile(const char* configPath, char** errorText) noexcept {
+    return CreateHandle(errorText, [&] {
+      const std::optional<std::string> path = ReadString(configPath, "configPath");
+      if (!path) throw ArgumentError("The configuration file path (configPath) is missing");
+      return std::make_shared<Object>(*path);
+    });
   }
 
   static void Destroy(Handle* handle) noexcept {
@@ -218,8 +218,24 @@ class ObjectInterface {
 
  private:
   struct Object {
+    Object() = default;
+    explicit Object(const std::string& configurationPath) : communicator(configurationPath) {}
+
     Communicator communicator;
   };
+
+  // Registers the communicator makeObject constructs and returns its handle;
+  // on failure null, with the reason in *errorText when the host asked for it.
+  // Construction failures are not logged: the log path may be what is missing.
+  template <class MakeObject>
+  static Handle* CreateHandle(char** errorText, MakeObject&& makeObject) noexcept {
+    if (errorText != nullptr) *errorText = nullptr;
+    auto* handle = Contained<Handle*>(
+        nullptr, [&] { return reinterpret_cast<Handle*>(Registry().Add(makeObject())); },
+        [](std::string_view message) { ReportFailure<Communicator>(nullptr, message); });
+    if (handle == nullptr && errorText != nullptr) *errorText = LastErrorResultString();
+    return handle;
+  }
 
   static HandleRegistry<Object>& Registry() { return RegistryOf<Object>(); }
 

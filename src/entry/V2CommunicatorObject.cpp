@@ -23,6 +23,11 @@ KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_Create(char** e
   return Objects::Create(errorText);
 }
 
+KELVO_EXPORT KelvoV2Communicator* KELVO_CALL KelvoV2Communicator_CreateFromFile(
+    const char* configPath, char** errorText) {
+  return Objects::CreateFromFile(configPath, errorText);
+}
+
 KELVO_EXPORT void KELVO_CALL KelvoV2Communicator_Destroy(KelvoV2Communicator* communicator) {
   Objects::Destroy(communicator);
 }

@@ -23,6 +23,11 @@ KELVO_EXPORT KelvoV3Communicator* KELVO_CALL KelvoV3Communicator_Create(char** e
   return Objects::Create(errorText);
 }
 
+KELVO_EXPORT KelvoV3Communicator* KELVO_CALL KelvoV3Communicator_CreateFromFile(
+    const char* configPath, char** errorText) {
+  return Objects::CreateFromFile(configPath, errorText);
+}
+
 KELVO_EXPORT void KELVO_CALL KelvoV3Communicator_Destroy(KelvoV3Communicator* communicator) {
   Objects::Destroy(communicator);
 }

@@ -97,9 +97,37 @@ TEST_F(Cli, StatusWaitExitsNonZeroForAbortedInvoicesAndShowsMessagesUnescaped) {
 TEST_F(Cli, AFailedRequestTellsTheLibrarysReason) {
   simulator_.SetFault("ok-wrong-root");
   const CliRun run = Run({"taxpayer", DefaultSimulatorUser().taxNumber});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("The request failed: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("QueryTaxpayerResponse"), std::string::npos) << run.err;
+}
+
+// The library echoes its log entries to standard output when the
+// configuration asks for it; the tool's standard output keeps its results
+// only, and --verbose shows the echo on standard error.
+TEST_F(Cli, StandardOutputCarriesOnlyTheResultsAndVerboseShowsTheEcho) {
+  host_.Reconfigure({{"showInConsole", "true"}});
+  const std::string taxNumber = DefaultSimulatorUser().taxNumber;
+
+  const CliRun quiet = Run({"taxpayer", taxNumber});
+  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_EQ(quiet.out.find("QueryTaxpayerRequest"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("QueryTaxpayerRequest"), std::string::npos) << quiet.err;
+
+  const CliRun verbose = Run({"--verbose", "taxpayer", taxNumber});
+  ASSERT_EQ(verbose.status, 0) << verbose.out << verbose.err;
+  EXPECT_EQ(verbose.out, quiet.out);
+  EXPECT_NE(verbose.err.find("QueryTaxpayerRequest"), std::string::npos) << verbose.err;
+}
+
+// Each outcome has its own exit status: a service error answer, a usage
+// problem, and a request that got no answer.
+TEST_F(Cli, ExitStatusTellsWhatHappened) {
+  simulator_.SetFault("error-400-general-exception");
+  EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 1);
+  EXPECT_EQ(Run({"no-such-command"}).status, 2);
+  simulator_.SetFault("reset-before-status");
+  EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 3);
 }
 
 }  // namespace

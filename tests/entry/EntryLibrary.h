@@ -16,6 +16,7 @@ namespace kelvo::test {
 #define KELVO_ENTRY_FUNCTIONS(X) \
   X(ReleaseResultString) \
   X(KelvoLastErrorText) \
+  X(KelvoVersion) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
   X(ManageInvoiceOperationSingle) \
@@ -24,6 +25,7 @@ namespace kelvo::test {
   X(ManageAnnulmentOperationSingle) \
   X(QueryTaxpayerOperation) \
   X(KelvoV3Communicator_Create) \
+  X(KelvoV3Communicator_CreateFromFile) \
   X(KelvoV3Communicator_Destroy) \
   X(KelvoV3Communicator_TokenExchangeOperation) \
   X(KelvoV3Communicator_ManageInvoiceOperation) \
@@ -38,6 +40,7 @@ namespace kelvo::test {
   X(KelvoV3Communicator_GenerateRequestSignature) \
   X(KelvoV3Communicator_GenerateRequestSignatureWithItems) \
   X(KelvoV2Communicator_Create) \
+  X(KelvoV2Communicator_CreateFromFile) \
   X(KelvoV2Communicator_Destroy) \
   X(KelvoV2Communicator_TokenExchangeOperation) \
   X(KelvoV2Communicator_ManageInvoiceOperation) \

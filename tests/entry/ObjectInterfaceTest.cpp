@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,40 @@ TEST(ObjectInterface, CreationWithoutConfigurationReportsWhy) {
   ASSERT_TRUE(error);
   EXPECT_TRUE(Contains(*error, "Kelvo.Communication.dll.config")) << *error;
   EXPECT_EQ(lib.KelvoV3Communicator_Create(nullptr), nullptr);
+}
+
+// A host whose working folder is not its own names its configuration file.
+TEST(ObjectInterface, CreationFromANamedConfigurationFile) {
+  const auto& lib = Library();
+  HostFolder host;
+  const std::filesystem::path named = host / "service.config";
+  std::filesystem::rename(host.ConfigurationPath(), named);
+  EXPECT_EQ(lib.KelvoV3Communicator_Create(nullptr), nullptr);  // the working folder has none
+
+  KelvoV3Communicator* handle = lib.KelvoV3Communicator_CreateFromFile(named.c_str(), nullptr);
+  ASSERT_NE(handle, nullptr) << kelvo::test::LastError(lib).value_or("");
+  EXPECT_EQ(Take(lib, lib.KelvoV3Communicator_GenerateSHA512Hash(handle, "")), kEmptySha512);
+  // A failure is logged where the named file's loggerPath says.
+  EXPECT_EQ(Take(lib, lib.KelvoV3Communicator_GenerateRequestSignature(handle, "R", "no time", "k")),
+            std::nullopt);
+  EXPECT_TRUE(Contains(host.Log(), "no time")) << host.Log();
+  lib.KelvoV3Communicator_Destroy(handle);
+  KelvoV2Communicator* v2 = lib.KelvoV2Communicator_CreateFromFile(named.c_str(), nullptr);
+  EXPECT_NE(v2, nullptr) << "every generation's object interface has it";
+  lib.KelvoV2Communicator_Destroy(v2);
+
+  const struct {
+    const char* path;
+    const char* reason;
+  } refused[] = {{nullptr, "configPath"},
+                 {"/nonexistent-kelvo/service.config", "/nonexistent-kelvo/service.config"}};
+  for (const auto& [path, reason] : refused) {
+    char* errorText = nullptr;
+    EXPECT_EQ(lib.KelvoV3Communicator_CreateFromFile(path, &errorText), nullptr);
+    const auto error = Take(lib, errorText);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(Contains(*error, reason)) << *error;
+  }
 }
 
 TEST(ObjectInterface, HandlesThatAreNotLiveAreRefused) {

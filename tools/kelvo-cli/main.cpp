@@ -19,6 +19,7 @@
 
 #include "AnswerText.h"
 #include "Credentials.h"
+#include "ResultOutput.h"
 #include "Kelvo/Communication.h"
 
 namespace {
@@ -48,22 +49,40 @@ Options:
                       must be private to its owner (chmod 600). Default: $KELVO_CREDENTIALS,
                       else ~/.config/kelvo/credentials
   --xml               print the service's whole answer as well
+  --verbose           show the library's console echo (log entries, signature bases) on
+                      standard error; without it the echo is dropped, and standard output
+                      carries the tool's results only
   --help              this text
 
-Credentials are never taken from the command line. Exit status: 0 when the service
-answered OK, 1 when it answered with an error, the request failed or (status --wait) an
-invoice was ABORTED, 2 for a usage or configuration problem. A failed request is
-explained on standard error; the log file named in the configuration tells the details.
+Credentials are never taken from the command line. Exit status:
+  0  the service answered OK
+  1  the service answered with an error, or (status --wait) an invoice was ABORTED or
+     never processed
+  2  a usage or configuration problem
+  3  the request failed without an answer from the service, before it was sent or on
+     the way (standard error says why, in the library's words)
+A failure is explained on standard error; the log file named in the configuration tells
+the details.
 )";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The library returned no answer: the request failed before or on its way.
+struct RequestFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int kServiceRefused = 1;
+constexpr int kUsageProblem = 2;
+constexpr int kRequestFailed = 3;
+
 struct Options {
   std::optional<std::string> configFolder;
   std::optional<std::string> credentialsFile;
   bool xml = false;
+  bool verbose = false;
   std::string command;
   std::vector<std::string> arguments;
 };
@@ -87,6 +106,8 @@ Options ParseOptions(int argc, char** argv) {
       options.credentialsFile = value(argument);
     } else if (argument == "--xml") {
       options.xml = true;
+    } else if (argument == "--verbose") {
+      options.verbose = true;
     } else if (argument.rfind("--", 0) == 0 && options.command.empty()) {
       throw UsageError("unknown option " + argument);
     } else if (options.command.empty()) {
@@ -140,14 +161,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The answer when the service said OK; otherwise nothing, after saying why.
+  // The answer when the service said OK; otherwise nothing, after saying
+  // why. Without an answer the request failed: RequestFailure.
   std::optional<std::string> Check(char* result) const {
     const auto answer = Take(result);
     if (!answer) {
       // The library tells why every failed call failed.
       const auto why = Take(KelvoLastErrorText());
-      std::cerr << "The request failed: " << why.value_or("(the library gave no reason)") << "\n";
-      return std::nullopt;
+      throw RequestFailure(why.value_or("(the library gave no reason)"));
     }
     if (printXml_) std::cout << kelvo::cli::Printable(*answer) << "\n";
     const std::string funcCode = First(*answer, "funcCode");
@@ -220,7 +241,7 @@ class Session {
 int CheckCredentials(const Session& session, const Options& options) {
   if (!options.arguments.empty()) throw UsageError("check-credentials takes no arguments");
   const auto answer = session.TokenExchange();
-  if (!answer) return 1;
+  if (!answer) return kServiceRefused;
   std::cout << "The credentials are accepted: an exchange token was issued, valid from "
             << First(*answer, "tokenValidityFrom") << " to " << First(*answer, "tokenValidityTo")
             << ".\n";
@@ -242,9 +263,9 @@ int Submit(const Session& session, const Options& options) {
   std::vector<std::string> documents;
   for (const auto& file : files) documents.push_back(ReadText(file));
   const auto token = session.TokenExchange();
-  if (!token) return 1;
+  if (!token) return kServiceRefused;
   const auto answer = session.Submit(First(*token, "decodedExchangeToken"), operation, documents);
-  if (!answer) return 1;
+  if (!answer) return kServiceRefused;
   std::cout << "Submitted " << files.size() << " invoice(s) as transaction "
             << First(*answer, "transactionId") << ".\n";
   return 0;
@@ -296,13 +317,13 @@ int Status(const Session& session, const Options& options) {
   if (!transactionId) throw UsageError("status needs a transaction identifier");
   for (int attempt = 0;; ++attempt) {
     const auto answer = session.Status(*transactionId, original);
-    if (!answer) return 1;
+    if (!answer) return kServiceRefused;
     const TransactionOutcome outcome = PrintStatus(*answer);
     if (!wait) return 0;
-    if (outcome.processed) return outcome.aborted ? 1 : 0;
+    if (outcome.processed) return outcome.aborted ? kServiceRefused : 0;
     if (attempt >= 120) {
       std::cout << "Still not processed; giving up waiting.\n";
-      return 1;
+      return kServiceRefused;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
@@ -311,7 +332,7 @@ int Status(const Session& session, const Options& options) {
 int Taxpayer(const Session& session, const Options& options) {
   if (options.arguments.size() != 1) throw UsageError("taxpayer needs one tax number");
   const auto answer = session.Taxpayer(options.arguments[0]);
-  if (!answer) return 1;
+  if (!answer) return kServiceRefused;
   if (First(*answer, "taxpayerValidity") != "true") {
     std::cout << "No valid taxpayer has the tax number " << options.arguments[0] << ".\n";
     return 0;
@@ -363,6 +384,7 @@ int Run(int argc, char** argv) {
     std::filesystem::current_path(*options.configFolder, error);
     if (error) throw UsageError("cannot use the folder " + *options.configFolder + ": " + error.message());
   }
+  kelvo::cli::KeepLibraryEchoOffResults(options.verbose);
   const Session session(std::move(credentials), options.xml);
   return command(session, resolved);
 }
@@ -374,9 +396,12 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const UsageError& error) {
     std::cerr << "kelvo-cli: " << error.what() << "\n(kelvo-cli --help tells more)\n";
-    return 2;
+    return kUsageProblem;
+  } catch (const RequestFailure& error) {
+    std::cerr << "The request failed: " << error.what() << "\n";
+    return kRequestFailed;
   } catch (const std::exception& error) {
     std::cerr << "kelvo-cli: " << error.what() << "\n";
-    return 2;
+    return kUsageProblem;
   }
 }

@@ -41,7 +41,7 @@ constexpr std::string_view kOperationQueryInvoiceStatus = "operationQueryInvoice
 }  // namespace
 
 Communicator::Communicator()
-    : settings_(Common::ReadCommunicatorSettings(kRequiredKeys)),
+    : settings_(Common::ReadCommunicatorSettings(Common::ConfigurationFilePath(), kRequiredKeys)),
       loggerpath_(settings_.Get("loggerPath")),
       xmlpath_(settings_.Get("xmlPath")),
       cipherMode_(settings_.Get("cipherMode")),

@@ -70,6 +70,9 @@ class Communicator : public Common::OnlineInvoiceCommunicator<Messages> {
   // Reads the configuration file of the current working folder (see
   // BaseCommunicator); throws ConfigurationError when it cannot serve.
   Communicator() = default;
+  // Reads the configuration file at configurationPath instead.
+  explicit Communicator(const std::string& configurationPath)
+      : OnlineInvoiceCommunicator(configurationPath) {}
 
   // Asks about the taxpayer queriedTaxNumber; taxNumber is the querying
   // taxpayer's. Unlike its API 3.0 namesake it takes returnOriginalRequest

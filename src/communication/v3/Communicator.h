@@ -65,6 +65,9 @@ class Communicator : public Common::OnlineInvoiceCommunicator<Messages> {
   // Reads the configuration file of the current working folder (see
   // BaseCommunicator); throws ConfigurationError when it cannot serve.
   Communicator() = default;
+  // Reads the configuration file at configurationPath instead.
+  explicit Communicator(const std::string& configurationPath)
+      : OnlineInvoiceCommunicator(configurationPath) {}
 
  protected:
   void FillHeaderType(api::xml::MessageObject& headerType, const Text& requestId) const override;
