@@ -94,6 +94,19 @@ KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
  * caller owns the copy (ReleaseResultString). */
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void);
 
+/* Where the last call of this library on the calling thread failed, one of
+ * the values below. A request that failed before it was sent never reached
+ * the service and may be repeated as it is. One that failed in transit (the
+ * service could not be reached or did not answer, or its answer could not be
+ * read) may have been received: before sending a submission again, look its
+ * transaction up, or the invoices may be reported twice. */
+enum {
+  KELVO_NO_FAILURE = 0,             /* the last call succeeded */
+  KELVO_FAILED_BEFORE_SENDING = 1,  /* nothing was sent to the service */
+  KELVO_FAILED_IN_TRANSIT = 2       /* the request was on its way */
+};
+KELVO_EXPORT int KELVO_CALL KelvoLastErrorStage(void);
+
 /* ---- Version --------------------------------------------------------------- */
 
 /* The library's version, e.g. "0.1" (MAJOR.MINOR; the soname carries MAJOR).
@@ -374,6 +387,10 @@ typedef struct KelvoLegacyCommunicator KelvoLegacyCommunicator;
  * requestVersion are required. Returns null when the configuration is
  * missing or malformed; errorText as for KelvoV3Communicator_Create. */
 KELVO_EXPORT KelvoLegacyCommunicator* KELVO_CALL KelvoLegacyCommunicator_Create(char** errorText);
+/* The same with the configuration file at configPath, as
+ * KelvoV3Communicator_CreateFromFile. */
+KELVO_EXPORT KelvoLegacyCommunicator* KELVO_CALL KelvoLegacyCommunicator_CreateFromFile(
+    const char* configPath, char** errorText);
 
 /* Destroys a communicator, as KelvoV3Communicator_Destroy. */
 KELVO_EXPORT void KELVO_CALL KelvoLegacyCommunicator_Destroy(KelvoLegacyCommunicator* communicator);

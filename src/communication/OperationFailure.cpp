@@ -4,18 +4,30 @@ namespace kelvo::Communication::Common {
 
 namespace {
 thread_local std::optional<std::string> lastFailure;
+thread_local FailureStage lastFailureStage = FailureStage::None;
+thread_local bool requestSent = false;
 }  // namespace
 
-void ForgetLastFailure() noexcept { lastFailure.reset(); }
+void ForgetLastFailure() noexcept {
+  lastFailure.reset();
+  lastFailureStage = FailureStage::None;
+  requestSent = false;
+}
+
+void NoteRequestSent(bool sent) noexcept { requestSent = sent; }
 
 void RememberLastFailure(std::string_view message) noexcept {
   try {
     lastFailure.emplace(message);
+    lastFailureStage = requestSent ? FailureStage::InTransit : FailureStage::BeforeSending;
   } catch (...) {
     lastFailure.reset();
+    lastFailureStage = FailureStage::None;
   }
 }
 
 const std::optional<std::string>& LastFailure() noexcept { return lastFailure; }
+
+FailureStage LastFailureStage() noexcept { return lastFailureStage; }
 
 }  // namespace kelvo::Communication::Common

@@ -11,10 +11,23 @@
 
 namespace kelvo::Communication::Common {
 
+// Where the last failure happened. A request that failed before it was sent
+// never reached the service and may simply be repeated; one that failed on
+// its way may have been received (a submission may have been accepted).
+enum class FailureStage { None = 0, BeforeSending = 1, InTransit = 2 };
+
+// Forgets the last failure; the current operation's request counts as not
+// sent until NoteRequestSent says otherwise.
 void ForgetLastFailure() noexcept;
-// Replaces the last failure by message. Without memory for the copy the last
-// failure is forgotten rather than left wrong.
+// Tells whether the calling thread's current operation has handed its
+// request to the transport, for the stage of a failure remembered later.
+void NoteRequestSent(bool sent) noexcept;
+// Replaces the last failure by message, at the current operation's stage.
+// Without memory for the copy the last failure is forgotten rather than left
+// wrong.
 void RememberLastFailure(std::string_view message) noexcept;
 const std::optional<std::string>& LastFailure() noexcept;
+// FailureStage::None when there is no last failure.
+FailureStage LastFailureStage() noexcept;
 
 }  // namespace kelvo::Communication::Common

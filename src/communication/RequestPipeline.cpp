@@ -121,6 +121,9 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
     const AnswerClasses& answerClasses) const {
   platform::HttpTransport& transport =
       httpTransport_ != nullptr ? *httpTransport_ : platform::DefaultHttpTransport();
+  // From here on the request may reach the service: a failure is one in
+  // transit, unless the transport refused the request before sending it.
+  NoteRequestSent(true);
   platform::HttpResult result = transport.Post(request, options);
   request.body.clear();
   request.body.shrink_to_fit();  // the request text is not needed any more
@@ -135,6 +138,7 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
         return nullptr;
       }
       case platform::HttpFailureKind::InvalidRequest:
+        NoteRequestSent(false);
         throw PipelineError("The request cannot be sent to " + Quoted(request.url) + ": " +
                             failure->description);
       case platform::HttpFailureKind::Body:

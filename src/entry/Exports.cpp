@@ -44,6 +44,10 @@ KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result) { std::free(resul
 
 KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void) { return kelvo::entry::LastErrorResultString(); }
 
+KELVO_EXPORT int KELVO_CALL KelvoLastErrorStage(void) {
+  return static_cast<int>(kelvo::Communication::Common::LastFailureStage());
+}
+
 KELVO_EXPORT char* KELVO_CALL TokenExchangeOperation(const char* requestId, const char* login,
                                                      const char* password, const char* taxNumber,
                                                      const char* xmlSignkey,

@@ -21,6 +21,11 @@ KELVO_EXPORT KelvoLegacyCommunicator* KELVO_CALL KelvoLegacyCommunicator_Create(
   return Objects::Create(errorText);
 }
 
+KELVO_EXPORT KelvoLegacyCommunicator* KELVO_CALL KelvoLegacyCommunicator_CreateFromFile(
+    const char* configPath, char** errorText) {
+  return Objects::CreateFromFile(configPath, errorText);
+}
+
 KELVO_EXPORT void KELVO_CALL KelvoLegacyCommunicator_Destroy(KelvoLegacyCommunicator* communicator) {
   Objects::Destroy(communicator);
 }

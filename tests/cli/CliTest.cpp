@@ -97,8 +97,8 @@ TEST_F(Cli, StatusWaitExitsNonZeroForAbortedInvoicesAndShowsMessagesUnescaped) {
 TEST_F(Cli, AFailedRequestTellsTheLibrarysReason) {
   simulator_.SetFault("ok-wrong-root");
   const CliRun run = Run({"taxpayer", DefaultSimulatorUser().taxNumber});
-  EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.err.find("The request failed: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("The request failed on its way: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("QueryTaxpayerResponse"), std::string::npos) << run.err;
 }
 
@@ -121,12 +121,15 @@ TEST_F(Cli, StandardOutputCarriesOnlyTheResultsAndVerboseShowsTheEcho) {
 }
 
 // Each outcome has its own exit status: a service error answer, a usage
-// problem, and a request that got no answer.
+// problem, a request refused before it was sent and one that failed on its
+// way.
 TEST_F(Cli, ExitStatusTellsWhatHappened) {
   simulator_.SetFault("error-400-general-exception");
   EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 1);
   EXPECT_EQ(Run({"no-such-command"}).status, 2);
   simulator_.SetFault("reset-before-status");
+  EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 4);
+  host_.Reconfigure({{"operationQueryTaxpayer", std::nullopt}});
   EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 3);
 }
 

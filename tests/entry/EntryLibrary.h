@@ -16,6 +16,7 @@ namespace kelvo::test {
 #define KELVO_ENTRY_FUNCTIONS(X) \
   X(ReleaseResultString) \
   X(KelvoLastErrorText) \
+  X(KelvoLastErrorStage) \
   X(KelvoVersion) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
@@ -55,6 +56,7 @@ namespace kelvo::test {
   X(KelvoV2Communicator_GenerateRequestSignature) \
   X(KelvoV2Communicator_GenerateRequestSignatureWithItems) \
   X(KelvoLegacyCommunicator_Create) \
+  X(KelvoLegacyCommunicator_CreateFromFile) \
   X(KelvoLegacyCommunicator_Destroy) \
   X(KelvoLegacyCommunicator_TokenExchangeOperation) \
   X(KelvoLegacyCommunicator_ManageInvoiceOperation) \

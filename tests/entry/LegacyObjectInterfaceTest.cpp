@@ -4,6 +4,7 @@
 // and the bad input a host may hand it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,23 @@ TEST(LegacyObjectInterface, CreationWithoutRequestVersionReportsWhy) {
   const auto error = Take(lib, errorText);
   ASSERT_TRUE(error);
   EXPECT_TRUE(Contains(*error, "requestVersion")) << *error;
+}
+
+// A host whose working folder is not its own names its configuration file.
+TEST(LegacyObjectInterface, CreationFromANamedConfigurationFile) {
+  const auto& lib = Library();
+  HostFolder host(kelvo::test::kNoServiceUri, kelvo::test::LegacyHostChanges());
+  const std::filesystem::path named = host / "legacy.config";
+  std::filesystem::rename(host.ConfigurationPath(), named);
+  EXPECT_EQ(lib.KelvoLegacyCommunicator_Create(nullptr), nullptr);  // the working folder has none
+  KelvoLegacyCommunicator* handle = lib.KelvoLegacyCommunicator_CreateFromFile(named.c_str(), nullptr);
+  ASSERT_NE(handle, nullptr) << kelvo::test::LastError(lib).value_or("");
+  lib.KelvoLegacyCommunicator_Destroy(handle);
+  char* errorText = nullptr;
+  EXPECT_EQ(lib.KelvoLegacyCommunicator_CreateFromFile(nullptr, &errorText), nullptr);
+  const auto error = Take(lib, errorText);
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(Contains(*error, "configPath")) << *error;
 }
 
 TEST(LegacyObjectInterface, BadInputGivesANullResultWithTheReasonAndSendsNothing) {

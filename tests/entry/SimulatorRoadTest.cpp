@@ -179,8 +179,8 @@ TEST_F(SimulatorRoad, AnAcceptedSubmissionReachesTheHostWhenItCannotBeArchived) 
 }
 
 // Every call that ends without a result tells the calling thread why, the
-// failures inside the request pipeline included; a call that succeeds leaves
-// no last error behind.
+// failures inside the request pipeline included, and whether the request was
+// already on its way; a call that succeeds leaves no last error behind.
 TEST_F(SimulatorRoad, TheLastErrorTellsWhyAPipelineFailureGaveNoResult) {
   const auto& lib = Library();
   const auto& u = user_;
@@ -197,9 +197,23 @@ TEST_F(SimulatorRoad, TheLastErrorTellsWhyAPipelineFailureGaveNoResult) {
     ASSERT_TRUE(error);
     // The words of the log's last entry.
     EXPECT_TRUE(host_.Log().ends_with(*error + "\r\n")) << *error << "\n" << host_.Log();
+    EXPECT_EQ(lib.KelvoLastErrorStage(), KELVO_FAILED_IN_TRANSIT);
   }
   EXPECT_TRUE(query());
   EXPECT_EQ(kelvo::test::LastError(lib), std::nullopt);
+  EXPECT_EQ(lib.KelvoLastErrorStage(), KELVO_NO_FAILURE);
+
+  // Refused before anything was sent: a login that is no UTF-8 text, an
+  // unusable address.
+  EXPECT_EQ(Take(lib, lib.QueryTaxpayerOperation("LASTE2", "\xff", u.password.c_str(),
+                                                 u.taxNumber.c_str(), u.signKey.c_str(), "",
+                                                 nullptr, nullptr, u.taxNumber.c_str())),
+            std::nullopt);
+  EXPECT_EQ(lib.KelvoLastErrorStage(), KELVO_FAILED_BEFORE_SENDING);
+  host_.Reconfigure({{"osaUri", "nothttp://nowhere"}});
+  EXPECT_EQ(query(), std::nullopt);
+  EXPECT_EQ(lib.KelvoLastErrorStage(), KELVO_FAILED_BEFORE_SENDING)
+      << kelvo::test::LastError(lib).value_or("");
 }
 
 TEST_F(SimulatorRoad, ManyThreadsQueryThroughTheExportsAtOnce) {

@@ -59,8 +59,11 @@ Credentials are never taken from the command line. Exit status:
   1  the service answered with an error, or (status --wait) an invoice was ABORTED or
      never processed
   2  a usage or configuration problem
-  3  the request failed without an answer from the service, before it was sent or on
-     the way (standard error says why, in the library's words)
+  3  the request failed before it was sent: nothing reached the service, the same
+     command may simply be run again (standard error says why, in the library's words)
+  4  the request failed on its way: the service could not be reached, did not answer,
+     or its answer could not be read. It may have been received: check with status
+     (or the service's transaction list) before submitting the same invoices again
 A failure is explained on standard error; the log file named in the configuration tells
 the details.
 )";
@@ -71,12 +74,15 @@ struct UsageError : std::runtime_error {
 
 // The library returned no answer: the request failed before or on its way.
 struct RequestFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  RequestFailure(const std::string& why, bool failedInTransit)
+      : std::runtime_error(why), inTransit(failedInTransit) {}
+  bool inTransit;
 };
 
 constexpr int kServiceRefused = 1;
 constexpr int kUsageProblem = 2;
-constexpr int kRequestFailed = 3;
+constexpr int kFailedBeforeSending = 3;
+constexpr int kFailedInTransit = 4;
 
 struct Options {
   std::optional<std::string> configFolder;
@@ -167,8 +173,10 @@ class Session {
     const auto answer = Take(result);
     if (!answer) {
       // The library tells why every failed call failed.
+      const int stage = KelvoLastErrorStage();
       const auto why = Take(KelvoLastErrorText());
-      throw RequestFailure(why.value_or("(the library gave no reason)"));
+      throw RequestFailure(why.value_or("(the library gave no reason)"),
+                           stage == KELVO_FAILED_IN_TRANSIT);
     }
     if (printXml_) std::cout << kelvo::cli::Printable(*answer) << "\n";
     const std::string funcCode = First(*answer, "funcCode");
@@ -398,8 +406,9 @@ int main(int argc, char** argv) {
     std::cerr << "kelvo-cli: " << error.what() << "\n(kelvo-cli --help tells more)\n";
     return kUsageProblem;
   } catch (const RequestFailure& error) {
-    std::cerr << "The request failed: " << error.what() << "\n";
-    return kRequestFailed;
+    std::cerr << "The request failed " << (error.inTransit ? "on its way" : "before it was sent")
+              << ": " << error.what() << "\n";
+    return error.inTransit ? kFailedInTransit : kFailedBeforeSending;
   } catch (const std::exception& error) {
     std::cerr << "kelvo-cli: " << error.what() << "\n";
     return kUsageProblem;

@@ -40,8 +40,10 @@ constexpr std::string_view kOperationQueryInvoiceStatus = "operationQueryInvoice
 
 }  // namespace
 
-Communicator::Communicator()
-    : settings_(Common::ReadCommunicatorSettings(Common::ConfigurationFilePath(), kRequiredKeys)),
+Communicator::Communicator() : Communicator(Common::ConfigurationFilePath()) {}
+
+Communicator::Communicator(const std::string& configurationPath)
+    : settings_(Common::ReadCommunicatorSettings(configurationPath, kRequiredKeys)),
       loggerpath_(settings_.Get("loggerPath")),
       xmlpath_(settings_.Get("xmlPath")),
       cipherMode_(settings_.Get("cipherMode")),

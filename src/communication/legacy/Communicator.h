@@ -53,6 +53,9 @@ class Communicator {
   // ConfigurationError naming the file, the key at fault or every missing
   // required key.
   Communicator();
+  // The same with the configuration file at configurationPath, for hosts
+  // whose working folder is not theirs to choose.
+  explicit Communicator(const std::string& configurationPath);
   Communicator(const Communicator&) = delete;
   Communicator& operator=(const Communicator&) = delete;
   ~Communicator() = default;
