@@ -116,6 +116,9 @@ cat >"$work/Kelvo.Communication.dll.config" <<CONFIG
     <add key="operationQueryTaxpayer" value="/queryTaxpayer" />
     <add key="operationQueryInvoiceData" value="/queryInvoiceData" />
     <add key="operationQueryInvoiceDigest" value="/queryInvoiceDigest" />
+    <add key="operationQueryInvoiceCheck" value="/queryInvoiceCheck" />
+    <add key="operationQueryInvoiceChainDigest" value="/queryInvoiceChainDigest" />
+    <add key="operationQueryTransactionList" value="/queryTransactionList" />
     <add key="caBundlePath" value="$work/simulator-cert.pem" />
   </appSettings>
 </configuration>

@@ -107,6 +107,38 @@ enum {
 };
 KELVO_EXPORT int KELVO_CALL KelvoLastErrorStage(void);
 
+/* What the last call of this library on the calling thread failed on, one of
+ * the values below, so that a host can decide whether to try again: a
+ * transport failure, a timeout or (once the service is back) an unreadable
+ * answer may pass; a configuration, an argument, TLS (certificates, a proxy
+ * that intercepts) or a log that cannot be written needs a person first.
+ * Before repeating a submission, mind KelvoLastErrorStage. */
+enum {
+  KELVO_ERROR_NONE = 0,               /* the last call succeeded */
+  KELVO_ERROR_CONFIGURATION = 1,      /* a setting missing or unusable (service address included) */
+  KELVO_ERROR_BAD_ARGUMENT = 2,       /* an argument missing, malformed or naming no member; a wrong
+                                         exchange key (the token does not decrypt) */
+  KELVO_ERROR_TRANSPORT = 3,          /* no connection, or it broke before the answer was complete */
+  KELVO_ERROR_TLS = 4,                /* the TLS handshake or the certificate check failed */
+  KELVO_ERROR_TIMEOUT = 5,            /* a time limit ran out (connectTimeoutSeconds,
+                                         requestTimeoutSeconds) */
+  KELVO_ERROR_UNREADABLE_ANSWER = 6,  /* the service answered, but not with XML of the operation's
+                                         answer or of its error answers */
+  KELVO_ERROR_LOG_OR_ARCHIVE = 7,     /* the log (or the response archive) could not be written */
+  KELVO_ERROR_OTHER = 8               /* out of memory, or a failure of no kind above */
+};
+KELVO_EXPORT int32_t KELVO_CALL KelvoLastErrorKind(void);
+
+/* ---- Request identifiers --------------------------------------------------- */
+
+/* A new request identifier for any operation: 30 characters of the
+ * service's pattern [+a-zA-Z0-9_]{1,30}, the UTC time "yyyyMMddHHmmss"
+ * followed by 16 random letters and digits from the system's cryptographic
+ * generator, so that no other call, process or machine gets the same one.
+ * Returns null only when the generator fails (KelvoLastErrorText says so).
+ * Release the result with ReleaseResultString. */
+KELVO_EXPORT char* KELVO_CALL KelvoNewRequestId(void);
+
 /* ---- Version --------------------------------------------------------------- */
 
 /* The library's version, e.g. "0.1" (MAJOR.MINOR; the soname carries MAJOR).
@@ -256,6 +288,38 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceDigestOperation(
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
     const char* invoiceDirection, int32_t page, const char* invoiceParams);
 
+/* Invoice check: whether the service knows one invoice (invoiceCheckResult
+ * true or false); the arguments of KelvoV3Communicator_QueryInvoiceDataOperation.
+ * The path is the configuration key operationQueryInvoiceCheck. */
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceCheckOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
+    int32_t batchIndex);
+
+/* Invoice chain digest query: one page (from 1) of the modification chain of
+ * an invoice, the invoice invoiceNumber of that direction ("INBOUND" or
+ * "OUTBOUND") and the invoices modifying it. chainTaxNumber is the partner's
+ * tax number (eight digits), or null for none. The path is the configuration
+ * key operationQueryInvoiceChainDigest. */
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceChainDigestOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* invoiceNumber, const char* invoiceDirection, const char* chainTaxNumber);
+
+/* Transaction list: one page (from 1) of the transactions the service
+ * received between insDateFrom and insDateTo, date-time texts as
+ * KelvoV3Communicator_GenerateRequestSignature takes them (UTC with "Z" is
+ * the safe form). requestStatus is "RECEIVED", "PROCESSING", "SAVED",
+ * "FINISHED" or "NOTIFIED" to list only transactions in that state, or null
+ * for all. This is how a host finds the transaction identifier of a
+ * submission whose answer it lost. The path is the configuration key
+ * operationQueryTransactionList. */
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryTransactionListOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* insDateFrom, const char* insDateTo, const char* requestStatus);
+
 /* Appends one entry (lines and a line end) to the file path, creating it when
  * missing, and echoes it to standard output when showInConsole is non-zero.
  * Returns 1 when the entry was written, 0 when it was not. */
@@ -352,6 +416,23 @@ KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceDigestOperation(
     KelvoV2Communicator* communicator, const char* requestId, const char* login,
     const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
     const char* invoiceDirection, int32_t page, const char* invoiceParams);
+
+/* As their KelvoV3Communicator namesakes. The API 2.0 transaction list has no
+ * request status filter: requestStatus must be null (any other value fails
+ * the call before anything is sent). */
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceCheckOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
+    int32_t batchIndex);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryInvoiceChainDigestOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* invoiceNumber, const char* invoiceDirection, const char* chainTaxNumber);
+KELVO_EXPORT char* KELVO_CALL KelvoV2Communicator_QueryTransactionListOperation(
+    KelvoV2Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* insDateFrom, const char* insDateTo, const char* requestStatus);
 
 /* As their KelvoV3Communicator namesakes; the API 2.0 request signature is
  * the same SHA3-512 digest of the same signature base. */

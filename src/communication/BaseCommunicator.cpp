@@ -46,8 +46,8 @@ void BaseCommunicator::Logger(std::string_view lines, std::string_view path,
   log_.Logger(lines, path, showInConsole);
 }
 
-void BaseCommunicator::LogOperationFailure(std::string_view message) const noexcept {
-  log_.LogOperationFailure(message);
+void BaseCommunicator::LogOperationFailure(std::string_view message, FailureKind kind) const noexcept {
+  log_.LogOperationFailure(message, kind);
 }
 
 bool BaseCommunicator::LogNotice(std::string_view text) const noexcept { return log_.LogNotice(text); }

@@ -45,7 +45,8 @@ class BaseCommunicator {
   // message), and message as the calling thread's last failure
   // (OperationFailure.h). Never throws: when the entry cannot be written, the
   // last failure says so too.
-  void LogOperationFailure(std::string_view message) const noexcept;
+  // kind: what the failure was, for the host (KelvoLastErrorKind).
+  void LogOperationFailure(std::string_view message, FailureKind kind = FailureKind::Other) const noexcept;
 
   // An entry about something the operation went on without (a trace file
   // that was skipped, an answer record that could not be written): the log

@@ -48,28 +48,29 @@ bool LogAndArchive::LogNotice(std::string_view text) const noexcept {
   }
 }
 
-void LogAndArchive::ReportFailure(std::span<const std::string_view> entry,
-                                  std::string_view message) const noexcept {
-  RememberLastFailure(message);
+void LogAndArchive::ReportFailure(std::span<const std::string_view> entry, std::string_view message,
+                                  FailureKind kind) const noexcept {
+  RememberLastFailure(message, kind);
   try {
     Log(entry);
   } catch (const std::exception& logFailure) {
     try {
       RememberLastFailure(std::string(message) +
-                          "; this failure could not be written to the log: " + logFailure.what());
+                              "; this failure could not be written to the log: " + logFailure.what(),
+                          kind);
     } catch (...) {  // the message alone stays
     }
   } catch (...) {
   }
 }
 
-void LogAndArchive::LogOperationFailure(std::string_view message) const noexcept {
+void LogAndArchive::LogOperationFailure(std::string_view message, FailureKind kind) const noexcept {
   try {
     const std::string timestamp = GetLogTimeStamp(kLogTimeStampFormat);
     const std::string_view entry[] = {timestamp, message};
-    ReportFailure(entry, message);
+    ReportFailure(entry, message, kind);
   } catch (...) {  // no memory for the timestamp: the failure is still the thread's last
-    RememberLastFailure(message);
+    RememberLastFailure(message, kind);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "api/xml/values/DateTime.h"
+#include "communication/OperationFailure.h"
 
 namespace kelvo::Communication::Common {
 
@@ -50,10 +51,12 @@ class LogAndArchive {
   // message), and message as the calling thread's last failure
   // (OperationFailure.h). Never throws: when the entry cannot be written, the
   // last failure says so too.
-  void LogOperationFailure(std::string_view message) const noexcept;
+  // kind: what the failure was, for the host (KelvoLastErrorKind).
+  void LogOperationFailure(std::string_view message, FailureKind kind = FailureKind::Other) const noexcept;
   // Reports a failure of the operation: entry (given in pieces) to the log,
-  // message as the thread's last failure. Never throws.
-  void ReportFailure(std::span<const std::string_view> entry, std::string_view message) const noexcept;
+  // message and kind as the thread's last failure. Never throws.
+  void ReportFailure(std::span<const std::string_view> entry, std::string_view message,
+                     FailureKind kind) const noexcept;
 
   // The current local time in the given form (kLogTimeStampFormat or
   // kArchiveTimeStampFormat of TimeStampText.h).

@@ -16,9 +16,13 @@
 //   QueryTaxpayerRequest, QueryTaxpayerResponse,
 //   QueryInvoiceDataRequest, QueryInvoiceDataResponse, InvoiceDirectionType,
 //   QueryInvoiceDigestRequest, QueryInvoiceDigestResponse, InvoiceQueryParamsType,
+//   QueryInvoiceCheckRequest, QueryInvoiceCheckResponse,
+//   QueryInvoiceChainDigestRequest, QueryInvoiceChainDigestResponse,
+//   QueryTransactionListRequest, QueryTransactionListResponse,
 //   GeneralExceptionResponse, GeneralErrorResponse;
-// and the one step whose data differs:
+// and the steps whose data differs:
 //   static void SetReturnOriginalRequest(QueryTransactionStatusRequest&, bool ask);
+//   static void SetRequestStatus(QueryTransactionListRequest&, const std::optional<std::string>& text);
 //
 // Every operation reads its settings, builds its request (header, request
 // signature, user block, software block, its own body) and hands it to the
@@ -111,6 +115,35 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
                                    std::int32_t page,
                                    const std::optional<InvoiceQueryParams>& invoiceParams) const;
 
+  // Whether the service knows one invoice: the arguments of
+  // QueryInvoiceDataOperation, answered by invoiceCheckResult.
+  Text QueryInvoiceCheckOperation(const Text& requestId, const Text& login, const Text& password,
+                                  const Text& taxNumber, const Text& xmlSignkey,
+                                  const Text& softwareId, const Text& invoiceNumber,
+                                  const Text& invoiceDirection, const Text& supplierTaxNumber,
+                                  std::int32_t batchIndex) const;
+
+  // One page of the modification chain of an invoice: the invoice of that
+  // number and direction and the invoices modifying it. chainTaxNumber is the
+  // partner's tax number (the customer's for OUTBOUND, the supplier's for
+  // INBOUND); none leaves it out.
+  Text QueryInvoiceChainDigestOperation(const Text& requestId, const Text& login, const Text& password,
+                                        const Text& taxNumber, const Text& xmlSignkey,
+                                        const Text& softwareId, std::int32_t page,
+                                        const Text& invoiceNumber, const Text& invoiceDirection,
+                                        const Text& chainTaxNumber) const;
+
+  // One page of the transactions the service received from insDateFrom to
+  // insDateTo: how a host finds the transaction of a submission whose answer
+  // it lost. Both times are sent in UTC (a local or unspecified one is
+  // taken as the host's local time and converted). requestStatus names a RequestStatusType member (RECEIVED,
+  // PROCESSING, SAVED, FINISHED, NOTIFIED) to list only those, or none.
+  Text QueryTransactionListOperation(const Text& requestId, const Text& login, const Text& password,
+                                     const Text& taxNumber, const Text& xmlSignkey,
+                                     const Text& softwareId, std::int32_t page,
+                                     api::xml::DateTime insDateFrom, api::xml::DateTime insDateTo,
+                                     const Text& requestStatus) const;
+
   // The request signature, as BaseCommunicator computes it.
   std::string GenerateRequestSignature(const Text& requestId, api::xml::DateTime timestamp,
                                        const Text& xmlSignkey) const override;
@@ -165,6 +198,13 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
   void SignSubmission(Request& request, const Text& requestId, const Text& login,
                       const Text& password, const Text& taxNumber, const Text& xmlSignkey,
                       const std::vector<std::optional<std::string>>& operationHashes) const;
+  // The invoice data query and the invoice check: one invoice by number.
+  template <class Response, class Request>
+  Text QueryOneInvoice(std::string_view operationName, std::string_view pathKey, const Text& requestId,
+                       const Text& login, const Text& password, const Text& taxNumber,
+                       const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
+                       const Text& invoiceDirection, const Text& supplierTaxNumber,
+                       std::int32_t batchIndex) const;
   // Hands the request to the pipeline with the generation's error classes.
   template <class Response, class Request>
   Text Send(const std::string& uri, const std::string& path, const Request& request,

@@ -217,19 +217,21 @@ auto OnlineInvoiceCommunicator<M>::QueryTaxpayerOperation(
 }
 
 template <class M>
-auto OnlineInvoiceCommunicator<M>::QueryInvoiceDataOperation(
-    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
-    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
-    const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const -> Text {
+template <class Response, class Request>
+auto OnlineInvoiceCommunicator<M>::QueryOneInvoice(
+    std::string_view operationName, std::string_view pathKey, const Text& requestId, const Text& login,
+    const Text& password, const Text& taxNumber, const Text& xmlSignkey, const Text& softwareId,
+    const Text& invoiceNumber, const Text& invoiceDirection, const Text& supplierTaxNumber,
+    std::int32_t batchIndex) const -> Text {
   using namespace operation_steps;
   using Direction = typename M::InvoiceDirectionType;
-  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceData);
-  typename M::QueryInvoiceDataRequest request;
+  const Address address = ReadAddress(Settings(), pathKey);
+  Request request;
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
   auto& query = request.invoiceNumberQuery.emplace();
   query.invoiceNumber = invoiceNumber;
-  query.invoiceDirection = ParseDirection<Direction>("QueryInvoiceDataOperation", invoiceDirection);
+  query.invoiceDirection = ParseDirection<Direction>(operationName, invoiceDirection);
   if (query.invoiceDirection == Direction::INBOUND) {
     query.supplierTaxNumber = supplierTaxNumber;
   }
@@ -238,7 +240,65 @@ auto OnlineInvoiceCommunicator<M>::QueryInvoiceDataOperation(
     query.batchIndexSpecified = true;
     query.batchIndex = batchIndex;
   }
-  return Send<typename M::QueryInvoiceDataResponse>(address.uri, address.path, request, kNoExchangeKey);
+  return Send<Response>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceDataOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
+    const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const -> Text {
+  return QueryOneInvoice<typename M::QueryInvoiceDataResponse, typename M::QueryInvoiceDataRequest>(
+      "QueryInvoiceDataOperation", operation_steps::kOperationQueryInvoiceData, requestId, login, password,
+      taxNumber, xmlSignkey, softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber, batchIndex);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceCheckOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, const Text& invoiceNumber,
+    const Text& invoiceDirection, const Text& supplierTaxNumber, std::int32_t batchIndex) const -> Text {
+  return QueryOneInvoice<typename M::QueryInvoiceCheckResponse, typename M::QueryInvoiceCheckRequest>(
+      "QueryInvoiceCheckOperation", operation_steps::kOperationQueryInvoiceCheck, requestId, login, password,
+      taxNumber, xmlSignkey, softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber, batchIndex);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryInvoiceChainDigestOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, std::int32_t page, const Text& invoiceNumber,
+    const Text& invoiceDirection, const Text& chainTaxNumber) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryInvoiceChainDigest);
+  typename M::QueryInvoiceChainDigestRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.page = page;
+  auto& query = request.invoiceChainQuery.emplace();
+  query.invoiceNumber = invoiceNumber;
+  query.invoiceDirection =
+      ParseDirection<typename M::InvoiceDirectionType>("QueryInvoiceChainDigestOperation", invoiceDirection);
+  query.taxNumber = chainTaxNumber;
+  return Send<typename M::QueryInvoiceChainDigestResponse>(address.uri, address.path, request, kNoExchangeKey);
+}
+
+template <class M>
+auto OnlineInvoiceCommunicator<M>::QueryTransactionListOperation(
+    const Text& requestId, const Text& login, const Text& password, const Text& taxNumber,
+    const Text& xmlSignkey, const Text& softwareId, std::int32_t page, api::xml::DateTime insDateFrom,
+    api::xml::DateTime insDateTo, const Text& requestStatus) const -> Text {
+  using namespace operation_steps;
+  const Address address = ReadAddress(Settings(), kOperationQueryTransactionList);
+  typename M::QueryTransactionListRequest request;
+  FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
+  request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
+  request.page = page;
+  // The service takes these times in UTC only; a local time is converted.
+  auto& interval = request.insDate.emplace();
+  interval.dateTimeFrom = insDateFrom.ToUniversalTime();
+  interval.dateTimeTo = insDateTo.ToUniversalTime();
+  M::SetRequestStatus(request, requestStatus);
+  return Send<typename M::QueryTransactionListResponse>(address.uri, address.path, request, kNoExchangeKey);
 }
 
 template <class M>

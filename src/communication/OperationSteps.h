@@ -31,6 +31,9 @@ inline constexpr std::string_view kOperationQueryInvoiceData = "operationQueryIn
 // The digest query has a path of its own: the service answers a digest
 // request only at its own operation.
 inline constexpr std::string_view kOperationQueryInvoiceDigest = "operationQueryInvoiceDigest";
+inline constexpr std::string_view kOperationQueryInvoiceCheck = "operationQueryInvoiceCheck";
+inline constexpr std::string_view kOperationQueryInvoiceChainDigest = "operationQueryInvoiceChainDigest";
+inline constexpr std::string_view kOperationQueryTransactionList = "operationQueryTransactionList";
 
 // The exchange key handed to the pipeline by every operation but the token
 // exchange: the answer hook then has nothing to decrypt with.

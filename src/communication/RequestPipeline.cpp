@@ -15,6 +15,7 @@
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
 #include "api/xml/values/PlainText.h"
+#include "communication/FailureKindOf.h"
 #include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"
@@ -42,6 +43,18 @@ long TimeoutSetting(const SettingsCollection& settings, std::string_view key, lo
                              std::to_string(kMaxTimeoutSeconds));
   }
   return seconds;
+}
+
+FailureKind FailureKindOfCause(platform::HttpFailureCause cause) {
+  switch (cause) {
+    case platform::HttpFailureCause::Tls:
+      return FailureKind::Tls;
+    case platform::HttpFailureCause::Timeout:
+      return FailureKind::Timeout;
+    case platform::HttpFailureCause::Connection:
+      break;
+  }
+  return FailureKind::Transport;
 }
 
 bool IsSuccessStatus(int statusCode) { return statusCode >= 200 && statusCode <= 299; }
@@ -105,13 +118,13 @@ std::optional<std::string> RequestPipeline::SendRequest(
     }
     answerHook(answer);
     if (!answer) {
-      throw PipelineError("The answer was dropped while it was post-processed");
+      throw PipelineError("The answer was dropped while it was post-processed", FailureKind::Other);
     }
     return api::xml::WriteMessage(*answer);
   } catch (const std::exception& failure) {
-    log_.LogOperationFailure(failure.what());
+    log_.LogOperationFailure(failure.what(), FailureKindOf(failure));
   } catch (...) {
-    log_.LogOperationFailure("The request failed for an unknown reason");
+    log_.LogOperationFailure("The request failed for an unknown reason", FailureKind::Other);
   }
   return std::nullopt;
 }
@@ -134,18 +147,20 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
         // No answer at all: the description of the innermost cause, as it
         // stands, without a timestamp.
         const std::string_view entry[] = {failure->description};
-        log_.ReportFailure(entry, failure->description);
+        log_.ReportFailure(entry, failure->description, FailureKindOfCause(failure->cause));
         return nullptr;
       }
       case platform::HttpFailureKind::InvalidRequest:
         NoteRequestSent(false);
         throw PipelineError("The request cannot be sent to " + Quoted(request.url) + ": " +
-                            failure->description);
+                                failure->description,
+                            FailureKind::Configuration);
       case platform::HttpFailureKind::Body:
         throw PipelineError("The answer body from " + Quoted(request.url) +
-                            " could not be read: " + failure->description);
+                                " could not be read: " + failure->description,
+                            FailureKindOfCause(failure->cause));
     }
-    throw PipelineError("The transport failed: " + failure->description);
+    throw PipelineError("The transport failed: " + failure->description, FailureKindOfCause(failure->cause));
   }
 
   const auto& response = std::get<platform::HttpResponse>(result);
@@ -155,7 +170,8 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
       return api::xml::ReadMessage(text, *answerClasses.success);
     } catch (const std::exception& failure) {
       throw PipelineError("The answer (" + StatusText(response) + ") does not read as " +
-                          std::string(answerClasses.success->name) + ": " + failure.what());
+                              std::string(answerClasses.success->name) + ": " + failure.what(),
+                          FailureKind::UnreadableAnswer);
     }
   }
   // An error status: the general exception answer first, then the general
@@ -172,7 +188,8 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
     throw PipelineError("The answer (" + StatusText(response) + ") reads neither as " +
                         std::string(answerClasses.exception->name) + " (" + exceptionFailure +
                         ") nor as " + std::string(answerClasses.error->name) + " (" +
-                        failure.what() + ")");
+                            failure.what() + ")",
+                        FailureKind::UnreadableAnswer);
   }
 }
 
@@ -182,8 +199,8 @@ std::string RequestPipeline::GetAndLogResponseString(const platform::HttpRespons
     prettyBody = api::xml::PrettyPrint(api::xml::DecodeResponseText(response.body));
   } catch (const std::exception& failure) {
     throw PipelineError("The answer body (" + StatusText(response) + ", " +
-                        std::to_string(response.body.size()) + " bytes) is not XML: " +
-                        failure.what());
+                            std::to_string(response.body.size()) + " bytes) is not XML: " + failure.what(),
+                        FailureKind::UnreadableAnswer);
   }
   log_.ProcessStatusCodeForLogger(response.statusCode, response.reasonPhrase, response.contentLength,
                                   prettyBody);

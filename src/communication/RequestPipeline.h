@@ -28,6 +28,7 @@
 #include "api/xml/MemberTable.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/LogAndArchive.h"
+#include "communication/OperationFailure.h"
 #include "platform/HttpTransport.h"
 
 namespace kelvo::Communication::Common {
@@ -47,7 +48,11 @@ inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} * 1024 * 1
 // expected class, an address that cannot be used...).
 class PipelineError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  PipelineError(const std::string& message, FailureKind kind) : std::runtime_error(message), kind_(kind) {}
+  FailureKind Kind() const noexcept { return kind_; }
+
+ private:
+  FailureKind kind_;
 };
 
 // The three classes an answer of one operation may be, in the order tried:

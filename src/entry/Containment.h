@@ -20,17 +20,22 @@ char* LastErrorResultString() noexcept;
 // constructed), only as the thread's last failure: then the log path itself
 // may be what is missing.
 template <class Communicator>
-void ReportFailure(const Communicator* communicator, std::string_view message) noexcept {
+void ReportFailure(const Communicator* communicator, std::string_view message,
+                   Communication::Common::FailureKind kind) noexcept {
   if (communicator != nullptr) {
-    communicator->LogOperationFailure(message);
+    communicator->LogOperationFailure(message, kind);
   } else {
-    Communication::Common::RememberLastFailure(message);
+    Communication::Common::RememberLastFailure(message, kind);
   }
 }
 
+// The kind of a failure raised at the boundary: the host's arguments as the
+// entry layer reads them, or whatever the core raised.
+Communication::Common::FailureKind BoundaryFailureKind(const std::exception& failure) noexcept;
+
 // Runs `body` and returns its result, or `failed` after handing the message
-// of whatever it raised to `report`, a callable taking the message and
-// throwing nothing. The thread's last failure is forgotten first, so it is
+// and kind of whatever it raised to `report`, a callable taking the message
+// and the kind and throwing nothing. The thread's last failure is forgotten first, so it is
 // empty after a call that succeeded.
 template <class Result, class Body, class Report>
 Result Contained(Result failed, Body&& body, Report&& report) noexcept {
@@ -38,11 +43,11 @@ Result Contained(Result failed, Body&& body, Report&& report) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    report("Out of memory while running the operation");
+    report("Out of memory while running the operation", Communication::Common::FailureKind::Other);
   } catch (const std::exception& error) {
-    report(error.what());
+    report(error.what(), BoundaryFailureKind(error));
   } catch (...) {
-    report("Unknown failure while running the operation");
+    report("Unknown failure while running the operation", Communication::Common::FailureKind::Other);
   }
   return failed;
 }

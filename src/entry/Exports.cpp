@@ -1,4 +1,5 @@
-// The seven exported operations, ReleaseResultString and KelvoLastErrorText:
+// The seven exported operations, ReleaseResultString and the calling thread's
+// last failure (KelvoLastErrorText, KelvoLastErrorStage, KelvoLastErrorKind):
 // host arguments are copied and checked, the operation runs through
 // CommunicatorWrapper, and every failure is contained at this boundary.
 #include <cstdlib>
@@ -20,13 +21,14 @@ using kelvo::Communication::v3::CommunicatorWrapper;
 // Reports a failure of an exported call through a communicator constructed
 // for it, as each exported call constructs its own (the call's own may not
 // have been constructed yet, or is gone with the error).
-void ReportThroughNewCommunicator(std::string_view message) noexcept {
+void ReportThroughNewCommunicator(std::string_view message,
+                                  kelvo::Communication::Common::FailureKind kind) noexcept {
   std::optional<kelvo::Communication::v3::Communicator> communicator;
   try {
     communicator.emplace();
   } catch (...) {  // the configuration cannot serve: nothing to log to
   }
-  kelvo::entry::ReportFailure(communicator ? &*communicator : nullptr, message);
+  kelvo::entry::ReportFailure(communicator ? &*communicator : nullptr, message, kind);
 }
 
 // Runs one exported call and contains what it raises.
@@ -46,6 +48,10 @@ KELVO_EXPORT char* KELVO_CALL KelvoLastErrorText(void) { return kelvo::entry::La
 
 KELVO_EXPORT int KELVO_CALL KelvoLastErrorStage(void) {
   return static_cast<int>(kelvo::Communication::Common::LastFailureStage());
+}
+
+KELVO_EXPORT int32_t KELVO_CALL KelvoLastErrorKind(void) {
+  return static_cast<int32_t>(kelvo::Communication::Common::LastFailureKind());
 }
 
 KELVO_EXPORT char* KELVO_CALL TokenExchangeOperation(const char* requestId, const char* login,

@@ -6,12 +6,13 @@
 
 namespace kelvo::entry {
 
-api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text) {
-  if (!text) throw ArgumentError("The argument timestamp is missing");
+api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text, std::string_view argumentName) {
+  const std::string name(argumentName);
+  if (!text) throw ArgumentError("The argument " + name + " is missing");
   try {
     return api::xml::ParseDateTime(*text);
   } catch (const std::exception& error) {
-    throw ArgumentError("The argument timestamp \"" + *text +
+    throw ArgumentError("The argument " + name + " \"" + *text +
                         "\" is not a date-time text: " + error.what());
   }
 }

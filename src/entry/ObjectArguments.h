@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/xml/MemberTable.h"
 #include "api/xml/values/DateTime.h"
@@ -14,7 +15,8 @@ namespace kelvo::entry {
 // A date-time in the message forms ("2020-07-01T10:20:30.999Z", with an
 // offset, or without a zone designator). Throws ArgumentError, naming the
 // argument, when it is missing or no such text.
-api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text);
+api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text,
+                                     std::string_view argumentName = "timestamp");
 
 // The digest request of class digestRequest holding the query parameters
 // that xml gives: the XML text of an element named invoiceQueryParams (as in

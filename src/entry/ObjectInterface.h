@@ -68,7 +68,9 @@ class ObjectInterface {
           object = Live(handle);
           return body(std::as_const(object->communicator));
         },
-        [&](std::string_view message) { ReportFailure(object ? &object->communicator : nullptr, message); });
+        [&](std::string_view message, Communication::Common::FailureKind kind) {
+          ReportFailure(object ? &object->communicator : nullptr, message, kind);
+        });
   }
 
   // The same for a body that gives a text: a new result string, or null.
@@ -155,6 +157,55 @@ class ObjectInterface {
     });
   }
 
+  static char* QueryInvoiceCheckOperation(const Handle* handle, const char* requestId, const char* login,
+                                          const char* password, const char* taxNumber,
+                                          const char* xmlSignkey, const char* softwareId,
+                                          const char* invoiceNumber, const char* invoiceDirection,
+                                          const char* supplierTaxNumber,
+                                          std::int32_t batchIndex) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return c.QueryInvoiceCheckOperation(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), ReadString(invoiceNumber, "invoiceNumber"),
+          ReadString(invoiceDirection, "invoiceDirection"),
+          ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
+    });
+  }
+
+  static char* QueryInvoiceChainDigestOperation(const Handle* handle, const char* requestId,
+                                                const char* login, const char* password,
+                                                const char* taxNumber, const char* xmlSignkey,
+                                                const char* softwareId, std::int32_t page,
+                                                const char* invoiceNumber, const char* invoiceDirection,
+                                                const char* chainTaxNumber) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return c.QueryInvoiceChainDigestOperation(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), page, ReadString(invoiceNumber, "invoiceNumber"),
+          ReadString(invoiceDirection, "invoiceDirection"), ReadString(chainTaxNumber, "chainTaxNumber"));
+    });
+  }
+
+  // insDateFrom and insDateTo: date-time texts as GenerateRequestSignature
+  // takes them.
+  static char* QueryTransactionListOperation(const Handle* handle, const char* requestId, const char* login,
+                                             const char* password, const char* taxNumber,
+                                             const char* xmlSignkey, const char* softwareId,
+                                             std::int32_t page, const char* insDateFrom,
+                                             const char* insDateTo, const char* requestStatus) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return c.QueryTransactionListOperation(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), page,
+          ReadTimestampText(ReadString(insDateFrom, "insDateFrom"), "insDateFrom"),
+          ReadTimestampText(ReadString(insDateTo, "insDateTo"), "insDateTo"),
+          ReadString(requestStatus, "requestStatus"));
+    });
+  }
+
   // invoiceParams: the XML text of an invoiceQueryParams element of the
   // communicator's generation, or null.
   static char* QueryInvoiceDigestOperation(const Handle* handle, const char* requestId,
@@ -232,7 +283,9 @@ class ObjectInterface {
     if (errorText != nullptr) *errorText = nullptr;
     auto* handle = Contained<Handle*>(
         nullptr, [&] { return reinterpret_cast<Handle*>(Registry().Add(makeObject())); },
-        [](std::string_view message) { ReportFailure<Communicator>(nullptr, message); });
+        [](std::string_view message, Communication::Common::FailureKind kind) {
+          ReportFailure<Communicator>(nullptr, message, kind);
+        });
     if (handle == nullptr && errorText != nullptr) *errorText = LastErrorResultString();
     return handle;
   }

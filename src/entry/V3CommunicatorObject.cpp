@@ -96,6 +96,34 @@ KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceDigestOperation(
                                               softwareId, invoiceDirection, page, invoiceParams);
 }
 
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceCheckOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    const char* invoiceNumber, const char* invoiceDirection, const char* supplierTaxNumber,
+    int32_t batchIndex) {
+  return Objects::QueryInvoiceCheckOperation(communicator, requestId, login, password, taxNumber, xmlSignkey,
+                                             softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber,
+                                             batchIndex);
+}
+
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryInvoiceChainDigestOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* invoiceNumber, const char* invoiceDirection, const char* chainTaxNumber) {
+  return Objects::QueryInvoiceChainDigestOperation(communicator, requestId, login, password, taxNumber,
+                                                   xmlSignkey, softwareId, page, invoiceNumber,
+                                                   invoiceDirection, chainTaxNumber);
+}
+
+KELVO_EXPORT char* KELVO_CALL KelvoV3Communicator_QueryTransactionListOperation(
+    KelvoV3Communicator* communicator, const char* requestId, const char* login,
+    const char* password, const char* taxNumber, const char* xmlSignkey, const char* softwareId,
+    int32_t page, const char* insDateFrom, const char* insDateTo, const char* requestStatus) {
+  return Objects::QueryTransactionListOperation(communicator, requestId, login, password, taxNumber,
+                                                xmlSignkey, softwareId, page, insDateFrom, insDateTo,
+                                                requestStatus);
+}
+
 KELVO_EXPORT int32_t KELVO_CALL KelvoV3Communicator_Logger(KelvoV3Communicator* communicator,
                                                            const char* lines, const char* path,
                                                            int32_t showInConsole) {

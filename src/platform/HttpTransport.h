@@ -88,6 +88,18 @@ enum class HttpFailureKind {
   Body,
 };
 
+// What kind of trouble ended a Transport or Body failure, for hosts that
+// decide whether to try again.
+enum class HttpFailureCause {
+  // Name lookup, connection, sending or receiving failed, or the peer spoke
+  // no HTTP.
+  Connection,
+  // The TLS handshake or the certificate check failed.
+  Tls,
+  // A time limit ran out.
+  Timeout,
+};
+
 struct HttpFailure {
   HttpFailureKind kind = HttpFailureKind::Transport;
   // Readable description of the innermost cause: its kind, its message and
@@ -95,6 +107,7 @@ struct HttpFailure {
   // 127.0.0.1:8443; curl error 7: Failed to connect to 127.0.0.1 port 8443
   // after 0 ms: Couldn't connect to server)".
   std::string description;
+  HttpFailureCause cause = HttpFailureCause::Connection;
 };
 
 // Either the answer or the failure that prevented it.

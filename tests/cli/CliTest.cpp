@@ -93,6 +93,30 @@ TEST_F(Cli, StatusWaitExitsNonZeroForAbortedInvoicesAndShowsMessagesUnescaped) {
   EXPECT_EQ(status.out.find("&amp;"), std::string::npos) << status.out;
 }
 
+// A submission whose answer was lost is found again: the transaction list
+// of the day names it, and the service knows its invoice once processed.
+TEST_F(Cli, TheTransactionListAndTheInvoiceCheckFindASubmission) {
+  std::string invoice = ReadFile(SourceDir() / "tools/sample-host/invoices/invoice-1.xml");
+  invoice = std::regex_replace(invoice, std::regex("KELVO-DEMO-0001"), "KELVO-CLI-LIST-1");
+  WriteFile(output_ / "invoice.xml", invoice);
+  const CliRun submitted = Run({"submit", (output_ / "invoice.xml").string()});
+  ASSERT_EQ(submitted.status, 0) << submitted.out << submitted.err;
+  std::smatch transaction;
+  ASSERT_TRUE(std::regex_search(submitted.out, transaction, std::regex("transaction (\\w+)")));
+
+  const CliRun listed = Run({"transactions", "2020-01-01T00:00:00Z", "2099-01-01T00:00:00Z"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(transaction[1].str() + " received "), std::string::npos) << listed.out;
+
+  ASSERT_EQ(Run({"status", "--wait", transaction[1]}).status, 0);
+  const CliRun known = Run({"invoice-check", "KELVO-CLI-LIST-1"});
+  EXPECT_EQ(known.status, 0) << known.err;
+  EXPECT_NE(known.out.find("The service knows the invoice KELVO-CLI-LIST-1"), std::string::npos) << known.out;
+  const CliRun chain = Run({"invoice-chain", "KELVO-CLI-LIST-1"});
+  EXPECT_NE(chain.out.find("KELVO-CLI-LIST-1 CREATE"), std::string::npos) << chain.out << chain.err;
+  EXPECT_EQ(Run({"transactions", "yesterday", "today"}).status, 3) << "not a date-time: refused before sending";
+}
+
 // A request that fails says why, in the library's words.
 TEST_F(Cli, AFailedRequestTellsTheLibrarysReason) {
   simulator_.SetFault("ok-wrong-root");

@@ -20,7 +20,8 @@ constexpr std::string_view kEveryKeyAnOperationNeeds[] = {
     "softwareMainVersion", "softwareDevName", "softwareDevContact", "softwareDevCountryCode",
     "softwareDevTaxNumber", "osaUri", "operationTokenExchange", "operationManageInvoice",
     "operationManageAnnulment", "operationQueryTransactionStatus", "operationQueryTaxpayer",
-    "operationQueryInvoiceData", "operationQueryInvoiceDigest"};
+    "operationQueryInvoiceData", "operationQueryInvoiceDigest", "operationQueryInvoiceCheck",
+    "operationQueryInvoiceChainDigest", "operationQueryTransactionList"};
 
 SettingsCollection Example(const std::string& name) {
   return ReadConfigurationFile((SourceDir() / "examples/configuration" / name).string());

@@ -17,6 +17,8 @@ namespace kelvo::test {
   X(ReleaseResultString) \
   X(KelvoLastErrorText) \
   X(KelvoLastErrorStage) \
+  X(KelvoLastErrorKind) \
+  X(KelvoNewRequestId) \
   X(KelvoVersion) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
@@ -35,6 +37,9 @@ namespace kelvo::test {
   X(KelvoV3Communicator_QueryTaxpayerOperation) \
   X(KelvoV3Communicator_QueryInvoiceDataOperation) \
   X(KelvoV3Communicator_QueryInvoiceDigestOperation) \
+  X(KelvoV3Communicator_QueryInvoiceCheckOperation) \
+  X(KelvoV3Communicator_QueryInvoiceChainDigestOperation) \
+  X(KelvoV3Communicator_QueryTransactionListOperation) \
   X(KelvoV3Communicator_Logger) \
   X(KelvoV3Communicator_GenerateSHA512Hash) \
   X(KelvoV3Communicator_GenerateSHA3_512Hash) \
@@ -50,6 +55,9 @@ namespace kelvo::test {
   X(KelvoV2Communicator_QueryTaxpayerOperation) \
   X(KelvoV2Communicator_QueryInvoiceDataOperation) \
   X(KelvoV2Communicator_QueryInvoiceDigestOperation) \
+  X(KelvoV2Communicator_QueryInvoiceCheckOperation) \
+  X(KelvoV2Communicator_QueryInvoiceChainDigestOperation) \
+  X(KelvoV2Communicator_QueryTransactionListOperation) \
   X(KelvoV2Communicator_Logger) \
   X(KelvoV2Communicator_GenerateSHA512Hash) \
   X(KelvoV2Communicator_GenerateSHA3_512Hash) \

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -138,6 +140,46 @@ TEST_F(SimulatorRoad, ObjectInterfaceWalksEveryOperation) {
                                        u.taxNumber.c_str(), u.signKey.c_str(), nullptr, "OUTBOUND",
                                        1, params)));
   EXPECT_NE(digest.find("KELVO-ENTRY-0002"), std::string::npos) << digest;
+
+  // The three lookups: the service knows the invoice, its chain holds it,
+  // and the transaction list of today finds the submission.
+  const auto check = ok(Take(lib, lib.KelvoV3Communicator_QueryInvoiceCheckOperation(
+                                      c, "OBJC1", u.login.c_str(), u.password.c_str(),
+                                      u.taxNumber.c_str(), u.signKey.c_str(), nullptr,
+                                      "KELVO-ENTRY-0002", "OUTBOUND", nullptr, -1)));
+  EXPECT_EQ(First(check, "invoiceCheckResult"), "true") << check;
+  const auto unknown = ok(Take(lib, lib.KelvoV3Communicator_QueryInvoiceCheckOperation(
+                                        c, "OBJC2", u.login.c_str(), u.password.c_str(),
+                                        u.taxNumber.c_str(), u.signKey.c_str(), nullptr,
+                                        "KELVO-NEVER-SENT", "OUTBOUND", nullptr, -1)));
+  EXPECT_EQ(First(unknown, "invoiceCheckResult"), "false") << unknown;
+  const auto chain = ok(Take(lib, lib.KelvoV3Communicator_QueryInvoiceChainDigestOperation(
+                                      c, "OBJH1", u.login.c_str(), u.password.c_str(),
+                                      u.taxNumber.c_str(), u.signKey.c_str(), nullptr, 1,
+                                      "KELVO-ENTRY-0002", "OUTBOUND", nullptr)));
+  EXPECT_EQ(First(chain, "invoiceNumber"), "KELVO-ENTRY-0002") << chain;
+  const auto today = [](int days) {
+    const std::time_t day = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() +
+                                                                 std::chrono::days(days));
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT00:00:00Z", std::gmtime(&day));
+    return std::string(text);
+  };
+  const auto listed = ok(Take(lib, lib.KelvoV3Communicator_QueryTransactionListOperation(
+                                       c, "OBJL1", u.login.c_str(), u.password.c_str(),
+                                       u.taxNumber.c_str(), u.signKey.c_str(), nullptr, 1,
+                                       today(0).c_str(), today(1).c_str(), nullptr)));
+  EXPECT_NE(listed.find(transaction), std::string::npos) << listed;
+  const auto finished = ok(Take(lib, lib.KelvoV3Communicator_QueryTransactionListOperation(
+                                         c, "OBJL2", u.login.c_str(), u.password.c_str(),
+                                         u.taxNumber.c_str(), u.signKey.c_str(), nullptr, 1,
+                                         today(0).c_str(), today(1).c_str(), "FINISHED")));
+  EXPECT_NE(finished.find(transaction), std::string::npos) << finished;
+  EXPECT_EQ(Take(lib, lib.KelvoV3Communicator_QueryTransactionListOperation(
+                          c, "OBJL3", u.login.c_str(), u.password.c_str(), u.taxNumber.c_str(),
+                          u.signKey.c_str(), nullptr, 1, today(0).c_str(), today(1).c_str(), "finished")),
+            std::nullopt);
+  EXPECT_NE(kelvo::test::LastError(lib).value_or("").find("finished"), std::string::npos);
 
   const char* annulOps[] = {"ANNUL", nullptr};
   const char* annulDocs[] = {kAnnulment, nullptr};

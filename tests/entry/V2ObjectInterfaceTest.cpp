@@ -114,6 +114,29 @@ TEST_F(V2Road, EveryOperationOfTheRoadOfAnInvoice) {
                                        kApi2Params)));
   EXPECT_TRUE(Contains(digest, number)) << digest;
 
+  const auto check = Ok(Take(lib, lib.KelvoV2Communicator_QueryInvoiceCheckOperation(
+                                      handle_.get(), "V2C1", u_.login.c_str(), u_.password.c_str(),
+                                      u_.taxNumber.c_str(), u_.signKey.c_str(), nullptr, number.c_str(),
+                                      "OUTBOUND", nullptr, -1)));
+  EXPECT_EQ(First(check, "invoiceCheckResult"), "true") << check;
+  const auto chain = Ok(Take(lib, lib.KelvoV2Communicator_QueryInvoiceChainDigestOperation(
+                                      handle_.get(), "V2H1", u_.login.c_str(), u_.password.c_str(),
+                                      u_.taxNumber.c_str(), u_.signKey.c_str(), nullptr, 1, number.c_str(),
+                                      "OUTBOUND", "24587193")));
+  EXPECT_EQ(First(chain, "invoiceNumber"), number) << chain;
+  const auto listed = Ok(Take(lib, lib.KelvoV2Communicator_QueryTransactionListOperation(
+                                       handle_.get(), "V2L1", u_.login.c_str(), u_.password.c_str(),
+                                       u_.taxNumber.c_str(), u_.signKey.c_str(), nullptr, 1,
+                                       "2020-01-01T00:00:00Z", "2099-12-31T00:00:00Z", nullptr)));
+  EXPECT_TRUE(Contains(listed, transaction)) << listed;
+  // API 2.0 has no request status to filter on: refused before sending.
+  EXPECT_FALSE(Take(lib, lib.KelvoV2Communicator_QueryTransactionListOperation(
+                             handle_.get(), "V2L2", u_.login.c_str(), u_.password.c_str(),
+                             u_.taxNumber.c_str(), u_.signKey.c_str(), nullptr, 1, "2020-01-01T00:00:00Z",
+                             "2099-12-31T00:00:00Z", "FINISHED"))
+                   .has_value());
+  EXPECT_EQ(lib.KelvoLastErrorStage(), KELVO_FAILED_BEFORE_SENDING);
+
   const std::string annulmentDocument = kelvo::test::Api2AnnulmentDocument(number);
   const char* annulOps[] = {"ANNUL", nullptr};
   const char* annulDocs[] = {annulmentDocument.c_str(), nullptr};

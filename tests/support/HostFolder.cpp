@@ -25,6 +25,9 @@ std::map<std::string, std::string> HostSettings(const WorkingFolder& folder, con
       {"operationQueryTaxpayer", SimulatorProcess::OperationPath("queryTaxpayer")},
       {"operationQueryInvoiceData", SimulatorProcess::OperationPath("queryInvoiceData")},
       {"operationQueryInvoiceDigest", SimulatorProcess::OperationPath("queryInvoiceDigest")},
+      {"operationQueryInvoiceCheck", SimulatorProcess::OperationPath("queryInvoiceCheck")},
+      {"operationQueryInvoiceChainDigest", SimulatorProcess::OperationPath("queryInvoiceChainDigest")},
+      {"operationQueryTransactionList", SimulatorProcess::OperationPath("queryTransactionList")},
   };
 }
 
@@ -35,7 +38,10 @@ SettingChanges Api2OperationPaths() {
         std::pair{"operationManageAnnulment", "manageAnnulment"},
         std::pair{"operationQueryTransactionStatus", "queryTransactionStatus"},
         std::pair{"operationQueryTaxpayer", "queryTaxpayer"}, std::pair{"operationQueryInvoiceData", "queryInvoiceData"},
-        std::pair{"operationQueryInvoiceDigest", "queryInvoiceDigest"}}) {
+        std::pair{"operationQueryInvoiceDigest", "queryInvoiceDigest"},
+        std::pair{"operationQueryInvoiceCheck", "queryInvoiceCheck"},
+        std::pair{"operationQueryInvoiceChainDigest", "queryInvoiceChainDigest"},
+        std::pair{"operationQueryTransactionList", "queryTransactionList"}}) {
     changes[key] = SimulatorProcess::OperationPath(operation, "v2");
   }
   return changes;

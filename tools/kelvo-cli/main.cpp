@@ -1,5 +1,6 @@
 // kelvo-cli: checks a technical user's credentials, submits invoice files,
-// follows a transaction and queries taxpayers, through the object interface
+// follows a transaction, lists transactions, looks invoices up and queries
+// taxpayers, through the object interface
 // of Kelvo.Communication.so. Run `kelvo-cli --help`.
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +43,16 @@ Commands:
                                 until every invoice is processed and then exits with 1 when
                                 any was ABORTED, --original asks for the submitted data too
   taxpayer TAXNUMBER            look up a taxpayer by its tax number (eight digits)
+  transactions [--status STATUS] [--page N] FROM TO
+                                the transactions the service received between FROM and TO
+                                (date-times such as 2024-03-01T00:00:00Z), one per line;
+                                how to find the transaction of a submission whose answer
+                                was lost. STATUS: RECEIVED, PROCESSING, SAVED, FINISHED, NOTIFIED
+  invoice-check [--inbound SUPPLIER] NUMBER
+                                does the service know the invoice NUMBER (issued by us, or
+                                with --inbound received from the supplier's tax number)
+  invoice-chain [--inbound] [--partner TAXNUMBER] [--page N] NUMBER
+                                the invoice NUMBER and the invoices modifying it
 
 Options:
   --config DIR        the folder whose Kelvo.Communication.dll.config is used; the tool
@@ -230,6 +243,30 @@ class Session {
         taxNumber.c_str()));
   }
 
+  std::optional<std::string> TransactionList(int page, const std::string& from, const std::string& to,
+                                             const std::optional<std::string>& status) const {
+    const auto& c = credentials_;
+    return Check(KelvoV3Communicator_QueryTransactionListOperation(
+        communicator_, RequestId().c_str(), c.login.c_str(), c.password.c_str(), c.taxNumber.c_str(),
+        c.signKey.c_str(), SoftwareId(), page, from.c_str(), to.c_str(), status ? status->c_str() : nullptr));
+  }
+
+  std::optional<std::string> InvoiceCheck(const std::string& number, const char* direction,
+                                          const std::optional<std::string>& supplier) const {
+    const auto& c = credentials_;
+    return Check(KelvoV3Communicator_QueryInvoiceCheckOperation(
+        communicator_, RequestId().c_str(), c.login.c_str(), c.password.c_str(), c.taxNumber.c_str(),
+        c.signKey.c_str(), SoftwareId(), number.c_str(), direction, supplier ? supplier->c_str() : nullptr, -1));
+  }
+
+  std::optional<std::string> InvoiceChain(int page, const std::string& number, const char* direction,
+                                          const std::optional<std::string>& partner) const {
+    const auto& c = credentials_;
+    return Check(KelvoV3Communicator_QueryInvoiceChainDigestOperation(
+        communicator_, RequestId().c_str(), c.login.c_str(), c.password.c_str(), c.taxNumber.c_str(),
+        c.signKey.c_str(), SoftwareId(), page, number.c_str(), direction, partner ? partner->c_str() : nullptr));
+  }
+
  private:
   static std::optional<std::string> Take(char* result) {
     if (result == nullptr) return std::nullopt;
@@ -359,6 +396,92 @@ int Taxpayer(const Session& session, const Options& options) {
   return 0;
 }
 
+// The arguments of a command: its "--name value" options (names listed in
+// valued), its "--name" flags (listed in flags) and the rest in order.
+struct CommandArguments {
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  std::vector<std::string> rest;
+};
+
+CommandArguments SplitArguments(const std::vector<std::string>& arguments, const std::set<std::string>& valued,
+                                const std::set<std::string>& flags) {
+  CommandArguments split;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (valued.contains(argument)) {
+      if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+      split.values[argument] = arguments[++i];
+    } else if (flags.contains(argument)) {
+      split.flags.insert(argument);
+    } else if (argument.rfind("--", 0) == 0) {
+      throw UsageError("unknown option " + argument);
+    } else {
+      split.rest.push_back(argument);
+    }
+  }
+  return split;
+}
+
+int PageOf(const CommandArguments& arguments) {
+  const auto found = arguments.values.find("--page");
+  if (found == arguments.values.end()) return 1;
+  try {
+    return std::stoi(found->second);
+  } catch (const std::exception&) {
+    throw UsageError("--page needs a number, not " + found->second);
+  }
+}
+
+std::optional<std::string> ValueOf(const CommandArguments& arguments, const std::string& name) {
+  const auto found = arguments.values.find(name);
+  return found == arguments.values.end() ? std::nullopt : std::optional(found->second);
+}
+
+int Transactions(const Session& session, const Options& options) {
+  const auto arguments = SplitArguments(options.arguments, {"--status", "--page"}, {});
+  if (arguments.rest.size() != 2) throw UsageError("transactions needs FROM and TO");
+  const auto answer =
+      session.TransactionList(PageOf(arguments), arguments.rest[0], arguments.rest[1], ValueOf(arguments, "--status"));
+  if (!answer) return kServiceRefused;
+  const auto transactions = kelvo::cli::Blocks(*answer, "transaction");
+  for (const auto& transaction : transactions) {
+    std::cout << First(transaction, "transactionId") << " received " << First(transaction, "insDate") << " "
+              << First(transaction, "requestStatus") << " items " << First(transaction, "itemCount") << "\n";
+  }
+  std::cout << transactions.size() << " transaction(s), page " << First(*answer, "currentPage") << " of "
+            << First(*answer, "availablePage") << ".\n";
+  return 0;
+}
+
+int InvoiceCheck(const Session& session, const Options& options) {
+  const auto arguments = SplitArguments(options.arguments, {"--inbound"}, {});
+  if (arguments.rest.size() != 1) throw UsageError("invoice-check needs one invoice number");
+  const auto supplier = ValueOf(arguments, "--inbound");
+  const auto answer = session.InvoiceCheck(arguments.rest[0], supplier ? "INBOUND" : "OUTBOUND", supplier);
+  if (!answer) return kServiceRefused;
+  const bool known = First(*answer, "invoiceCheckResult") == "true";
+  std::cout << "The service " << (known ? "knows" : "does not know") << " the invoice " << arguments.rest[0]
+            << ".\n";
+  return 0;
+}
+
+int InvoiceChain(const Session& session, const Options& options) {
+  const auto arguments = SplitArguments(options.arguments, {"--partner", "--page"}, {"--inbound"});
+  if (arguments.rest.size() != 1) throw UsageError("invoice-chain needs one invoice number");
+  const auto answer = session.InvoiceChain(PageOf(arguments), arguments.rest[0],
+                                           arguments.flags.contains("--inbound") ? "INBOUND" : "OUTBOUND",
+                                           ValueOf(arguments, "--partner"));
+  if (!answer) return kServiceRefused;
+  const auto elements = kelvo::cli::Blocks(*answer, "invoiceChainDigest");
+  for (const auto& element : elements) {
+    std::cout << First(element, "invoiceNumber") << " " << First(element, "invoiceOperation") << " received "
+              << First(element, "insDate") << "\n";
+  }
+  if (elements.empty()) std::cout << "The service knows no invoice of this chain.\n";
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.command == "help") {
@@ -371,6 +494,9 @@ int Run(int argc, char** argv) {
   if (options.command == "submit") command = Submit;
   if (options.command == "status") command = Status;
   if (options.command == "taxpayer") command = Taxpayer;
+  if (options.command == "transactions") command = Transactions;
+  if (options.command == "invoice-check") command = InvoiceCheck;
+  if (options.command == "invoice-chain") command = InvoiceChain;
   if (command == nullptr) throw UsageError("unknown command " + options.command);
 
   // Files named on the command line are relative to where the tool was

@@ -41,7 +41,8 @@ bool NamesAlgorithm(const Dialect& dialect, const xmlNode* digest, std::string_v
 }
 
 std::string PagedCounts(int page, std::size_t total) {
-  const std::size_t pages = (total + kPageSize - 1) / kPageSize;
+  // An empty result is one empty page: the schemas allow no fewer.
+  const std::size_t pages = std::max<std::size_t>(1, (total + kPageSize - 1) / kPageSize);
   return Leaf("currentPage", std::to_string(page)) + Leaf("availablePage", std::to_string(pages));
 }
 

@@ -93,7 +93,9 @@ class Communicator {
 
   // The operation-failure entry and the calling thread's last failure
   // (LogAndArchive::LogOperationFailure). Never throws.
-  void LogOperationFailure(std::string_view message) const noexcept { log_.LogOperationFailure(message); }
+  void LogOperationFailure(std::string_view message, Common::FailureKind kind = Common::FailureKind::Other) const noexcept {
+    log_.LogOperationFailure(message, kind);
+  }
   // An entry about something the operation went on without
   // (LogAndArchive::LogNotice). Never throws; returns whether it was written.
   bool LogNotice(std::string_view text) const noexcept { return log_.LogNotice(text); }

@@ -1,5 +1,7 @@
 #include "communication/v2/Communicator.h"
 
+#include <stdexcept>
+
 #include "communication/OnlineInvoiceOperations.h"
 
 namespace kelvo::Communication::Common {
@@ -9,6 +11,13 @@ template class OnlineInvoiceCommunicator<v2::Messages>;
 namespace kelvo::Communication::v2 {
 
 namespace v2api = api::v2;
+
+void Messages::SetRequestStatus(QueryTransactionListRequest& /*request*/, const std::optional<std::string>& text) {
+  if (text) {
+    throw std::invalid_argument("QueryTransactionListOperation: API 2.0 lists transactions of every request "
+                                "status; the request status \"" + *text + "\" cannot be sent");
+  }
+}
 
 void Communicator::FillHeaderType(api::xml::MessageObject& headerType, const Text& requestId) const {
   auto& header = BlockAs<v2api::BasicHeaderType>(headerType, "FillHeaderType");

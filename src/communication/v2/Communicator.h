@@ -47,6 +47,12 @@ struct Messages {
   using QueryInvoiceDigestRequest = api::v2::QueryInvoiceDigestRequest;
   using QueryInvoiceDigestResponse = api::v2::QueryInvoiceDigestResponse;
   using InvoiceQueryParamsType = api::v2::InvoiceQueryParamsType;
+  using QueryInvoiceCheckRequest = api::v2::QueryInvoiceCheckRequest;
+  using QueryInvoiceCheckResponse = api::v2::QueryInvoiceCheckResponse;
+  using QueryInvoiceChainDigestRequest = api::v2::QueryInvoiceChainDigestRequest;
+  using QueryInvoiceChainDigestResponse = api::v2::QueryInvoiceChainDigestResponse;
+  using QueryTransactionListRequest = api::v2::QueryTransactionListRequest;
+  using QueryTransactionListResponse = api::v2::QueryTransactionListResponse;
   using GeneralExceptionResponse = api::v2::GeneralExceptionResponse;
   using GeneralErrorResponse = api::v2::GeneralErrorResponse;
 
@@ -55,6 +61,9 @@ struct Messages {
   static void SetReturnOriginalRequest(QueryTransactionStatusRequest& request, bool ask) {
     request.returnOriginalRequest = ask;
   }
+  // The API 2.0 transaction list has no request status: none is the only
+  // value it can send; any other throws std::invalid_argument.
+  static void SetRequestStatus(QueryTransactionListRequest& request, const std::optional<std::string>& text);
 };
 
 }  // namespace kelvo::Communication::v2

@@ -28,6 +28,17 @@ v3api::CryptoType Crypto(std::string_view type, std::optional<std::string> value
 
 }  // namespace
 
+void Messages::SetRequestStatus(QueryTransactionListRequest& request, const std::optional<std::string>& text) {
+  if (!text) return;
+  try {
+    request.requestStatus = api::xml::ParseEnumerationText<v3api::RequestStatusType>(*text);
+  } catch (const api::xml::EnumerationTextError& failure) {
+    throw api::xml::EnumerationTextError(std::string("QueryTransactionListOperation: the request status: ") +
+                                         failure.what());
+  }
+  request.requestStatusSpecified = true;
+}
+
 void Communicator::FillHeaderType(api::xml::MessageObject& headerType, const Text& requestId) const {
   auto& header = BlockAs<v3api::BasicHeaderType>(headerType, "FillHeaderType");
   header.requestId = requestId;

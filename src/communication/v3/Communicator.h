@@ -42,6 +42,12 @@ struct Messages {
   using QueryInvoiceDigestRequest = api::v3::QueryInvoiceDigestRequest;
   using QueryInvoiceDigestResponse = api::v3::QueryInvoiceDigestResponse;
   using InvoiceQueryParamsType = api::v3::InvoiceQueryParamsType;
+  using QueryInvoiceCheckRequest = api::v3::QueryInvoiceCheckRequest;
+  using QueryInvoiceCheckResponse = api::v3::QueryInvoiceCheckResponse;
+  using QueryInvoiceChainDigestRequest = api::v3::QueryInvoiceChainDigestRequest;
+  using QueryInvoiceChainDigestResponse = api::v3::QueryInvoiceChainDigestResponse;
+  using QueryTransactionListRequest = api::v3::QueryTransactionListRequest;
+  using QueryTransactionListResponse = api::v3::QueryTransactionListResponse;
   using GeneralExceptionResponse = api::v3::GeneralExceptionResponse;
   using GeneralErrorResponse = api::v3::GeneralErrorResponse;
 
@@ -50,6 +56,8 @@ struct Messages {
     request.returnOriginalRequest = ask;
     request.returnOriginalRequestSpecified = ask;
   }
+  // A RequestStatusType member text, or none for transactions of any state.
+  static void SetRequestStatus(QueryTransactionListRequest& request, const std::optional<std::string>& text);
 };
 
 }  // namespace kelvo::Communication::v3

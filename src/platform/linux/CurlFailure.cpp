@@ -106,8 +106,11 @@ HttpFailure DescribeCurlFailure(const CurlTransferState& state) {
                             std::to_string(static_cast<int>(state.code));
   if (innermost != curlMessage) description += ": " + std::string(curlMessage);
   description += ")";
+  const HttpFailureCause cause = IsTlsFailure(state.code)                     ? HttpFailureCause::Tls
+                                 : state.code == CURLE_OPERATION_TIMEDOUT ? HttpFailureCause::Timeout
+                                                                          : HttpFailureCause::Connection;
   return HttpFailure{state.headersComplete ? HttpFailureKind::Body : HttpFailureKind::Transport,
-                     description};
+                     description, cause};
 }
 
 }  // namespace kelvo::platform::curl

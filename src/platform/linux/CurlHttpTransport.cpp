@@ -253,7 +253,8 @@ HttpFailure NoSlotFailure(const CurlAddress& address, CurlHandlePool::AcquireErr
   return HttpFailure{HttpFailureKind::Transport,
                      "Timeout: none of the " + std::to_string(options.maxConnectionsPerHost) +
                          " connections allowed to " + address.HostPort() + " became free within " +
-                         std::to_string(options.requestTimeoutSeconds) + " s"};
+                         std::to_string(options.requestTimeoutSeconds) + " s",
+                     HttpFailureCause::Timeout};
 }
 
 }  // namespace
