@@ -23,6 +23,7 @@
 // and the steps whose data differs:
 //   static void SetReturnOriginalRequest(QueryTransactionStatusRequest&, bool ask);
 //   static void SetRequestStatus(QueryTransactionListRequest&, const std::optional<std::string>& text);
+//   static void AddElectronicInvoiceHash(InvoiceOperationType& item, std::string_view document);
 //
 // Every operation reads its settings, builds its request (header, request
 // signature, user block, software block, its own body) and hands it to the
@@ -70,6 +71,8 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
   // Submits the invoice documents (XML texts, any text is accepted) with one
   // operation text per document ("CREATE", "MODIFY", "STORNO" or 0, 1, 2);
   // operation texts beyond the documents are ignored. exchangeKey is not used.
+  // An API 3.0 document that is itself the electronic invoice
+  // (completenessIndicator true) is sent with its electronicInvoiceHash.
   Text ManageInvoiceOperation(const Text& requestId, const Text& login, const Text& password,
                               const Text& taxNumber, const Text& xmlSignkey,
                               const Text& exchangeKey, const Text& exchangeToken,

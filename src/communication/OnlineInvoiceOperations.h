@@ -24,9 +24,10 @@ namespace operation_steps {
 using api::xml::MemberName;
 
 // One item per document, in document order, with index counting from 1; `fill`
-// stores the operation and the document's UTF-8 bytes in the item. Returns the
-// operation hashes in document order: the operation's member name followed by
-// the base64 text of the bytes, exactly as the request carries them.
+// stores the operation and the document's UTF-8 bytes in the item (it is
+// handed the document text too). Returns the operation hashes in document
+// order: the operation's member name followed by the base64 text of the
+// bytes, exactly as the request carries them.
 template <class OperationType, class Items, class Fill>
 std::vector<std::optional<std::string>> AddDocuments(std::string_view operationName, const TextList& operations,
                                                      const TextList& unsecuredxmls, Items& items, Fill fill) {
@@ -35,11 +36,12 @@ std::vector<std::optional<std::string>> AddDocuments(std::string_view operationN
   std::vector<std::optional<std::string>> operationHashes;
   operationHashes.reserve(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    std::vector<std::uint8_t> documentBytes = DocumentBytes(*(*unsecuredxmls)[i]);
+    const std::string& document = *(*unsecuredxmls)[i];
+    std::vector<std::uint8_t> documentBytes = DocumentBytes(document);
     operationHashes.emplace_back(OperationHash(MemberName(parsed[i]), documentBytes));
     auto& item = items.emplace_back();
     item.index = static_cast<std::int32_t>(i + 1);
-    fill(item, parsed[i], std::move(documentBytes));
+    fill(item, parsed[i], document, std::move(documentBytes));
   }
   return operationHashes;
 }
@@ -160,9 +162,10 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
   list.compressedContent = false;
   const auto operationHashes = AddDocuments<typename M::ManageInvoiceOperationType>(
       "ManageInvoiceOperation", operations, unsecuredxmls, list.invoiceOperation.emplace(),
-      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+      [](auto& item, auto operation, const std::string& document, std::vector<std::uint8_t> bytes) {
         item.invoiceOperation = operation;
         item.invoiceData = std::move(bytes);
+        M::AddElectronicInvoiceHash(item, document);
       });
   SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
   return Send<typename M::ManageInvoiceResponse>(address.uri, address.path, request, kNoExchangeKey);
@@ -194,7 +197,7 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
   StartSubmission(request, requestId, exchangeToken, softwareId);
   const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
       "ManageAnnulmentOperation", operations, unsecuredxmls, request.annulmentOperations.emplace(),
-      [](auto& item, auto operation, std::vector<std::uint8_t> bytes) {
+      [](auto& item, auto operation, const std::string& /*document*/, std::vector<std::uint8_t> bytes) {
         item.annulmentOperation = operation;
         item.invoiceAnnulment = std::move(bytes);
       });

@@ -13,4 +13,9 @@ namespace kelvo::Communication::Common {
 
 std::string OperationHash(std::string_view memberName, std::span<const std::uint8_t> documentBytes);
 
+// The electronicInvoiceHash of a document that is itself the electronic
+// invoice: the SHA3-512 hex digest text of the base64 text of the bytes as
+// the request carries them (compressed, when they are sent compressed).
+std::string ElectronicInvoiceHash(std::span<const std::uint8_t> sentBytes);
+
 }  // namespace kelvo::Communication::Common

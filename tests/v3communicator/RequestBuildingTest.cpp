@@ -4,6 +4,7 @@
 // before anything is logged or sent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "api/xml/MessageReader.h"
 #include "api/xml/values/EnumerationHostText.h"
@@ -142,6 +143,56 @@ TEST_F(RequestBuilding, InvoiceItemsFollowTheDocumentsWithTheirOperationsAndHash
             "4DD6D5B68547082920EF533A1C3E90E");
   EXPECT_THAT(SignatureBaseEntry(), EndsWith("********" + OperationHash(communicator_, "CREATE", first) +
                                              OperationHash(communicator_, "MODIFY", "abc")));
+}
+
+// The upper-case hex SHA3-512 of text by OpenSSL: the reference the
+// library's own sponge is checked against.
+std::string OpenSslSha3_512Hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha3_512(), nullptr), 1);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+// Only a document that says it is itself the electronic invoice carries
+// electronicInvoiceHash: the SHA3-512 of its invoiceData text as sent.
+TEST_F(RequestBuilding, ElectronicInvoiceHashIsSentForDocumentsThatAreTheElectronicInvoice) {
+  const auto invoice = [](std::string_view indicator, std::string_view ns = "http://schemas.nav.gov.hu/OSA/3.0/data") {
+    return "<?xml version=\"1.0\"?><InvoiceData xmlns=\"" + std::string(ns) +
+           "\"><invoiceNumber>E-1</invoiceNumber><invoiceIssueDate>2024-03-15</invoiceIssueDate>" +
+           std::string(indicator) + "<invoiceMain>\xC3\xA9</invoiceMain></InvoiceData>";
+  };
+  struct Row {
+    std::string document;
+    bool hashed;
+  };
+  const Row rows[] = {
+      {invoice("<completenessIndicator>true</completenessIndicator>"), true},
+      {invoice("<completenessIndicator> 1 </completenessIndicator>"), true},
+      {invoice("<completenessIndicator>false</completenessIndicator>"), false},
+      {invoice(""), false},
+      {invoice("<!-- completenessIndicator true -->"), false},
+      {invoice("<completenessIndicator>true</completenessIndicator>", "http://schemas.nav.gov.hu/OSA/2.0/data"), false},
+      {"<completenessIndicator>true</completenessIndicator>", false},
+      {"not XML completenessIndicator", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.document);
+    ASSERT_TRUE(Submit(List({"CREATE"}), List({row.document})).has_value());
+    const auto request = PostedAs<v3::ManageInvoiceRequest>();
+    const auto& item = request->invoiceOperations->invoiceOperation->front();
+    ASSERT_EQ(item.electronicInvoiceHash.has_value(), row.hashed);
+    if (row.hashed) {
+      EXPECT_EQ(item.electronicInvoiceHash->cryptoType, "SHA3-512");
+      EXPECT_EQ(item.electronicInvoiceHash->Value, OpenSslSha3_512Hex(Base64(row.document)));
+    }
+  }
 }
 
 TEST_F(RequestBuilding, OperationHashesOfLargeDocumentsEqualTheDigestOfTheWholeText) {

@@ -133,6 +133,43 @@ TEST_F(AgainstSimulator, EveryOperationIsAcceptedWithValidSignaturesAndSchemaVal
   EXPECT_THAT(folder.Log(), Not(HasSubstr(user.exchangeKey)));
 }
 
+// Submits the documents in one request and asks for the transaction's status
+// until it is processed; the last status answer.
+std::string SubmitAndWait(const Communicator& communicator, const SimulatorUser& user,
+                          const std::vector<std::optional<std::string>>& documents) {
+  const auto submitted = communicator.ManageInvoiceOperation(
+      UniqueRequestId(), user.login, user.password, user.taxNumber, user.signKey, "",
+      ExchangeToken(communicator, user),
+      TextList{std::vector<std::optional<std::string>>(documents.size(), "CREATE")}, TextList{documents},
+      std::nullopt);
+  if (!submitted) return "(no answer)";
+  const auto transactionId = ElementText(*submitted, "transactionId").value_or("");
+  std::string status;
+  for (int attempt = 0; attempt < 10 && (status.empty() || status.find(">RECEIVED<") != std::string::npos);
+       ++attempt) {
+    status = communicator
+                 .QueryInvoiceStatusOperation(UniqueRequestId(), user.login, user.password, user.taxNumber,
+                                              user.signKey, "", transactionId, false, std::nullopt)
+                 .value_or("");
+  }
+  return status;
+}
+
+// The service checks electronicInvoiceHash of an invoice that is itself the
+// electronic invoice against its own digest of invoiceData.
+TEST_F(AgainstSimulator, AnInvoiceThatIsTheElectronicInvoiceIsAcceptedWithItsHash) {
+  HostFolder folder(simulator_->BaseUrl());
+  const Communicator communicator;
+  const SimulatorUser& user = DefaultSimulatorUser();
+  std::string electronic = InvoiceDocument("KT-E-" + UniqueRequestId(), user.taxNumber, "24587193");
+  const std::string indicator = "<completenessIndicator>false</completenessIndicator>";
+  electronic.replace(electronic.find(indicator), indicator.size(),
+                     "<completenessIndicator>true</completenessIndicator>");
+  const std::string status = SubmitAndWait(communicator, user, {electronic});
+  EXPECT_THAT(status, HasSubstr(">DONE<"));
+  EXPECT_THAT(status, Not(HasSubstr("INVALID_ELECTRONIC_INVOICE_HASH")));
+}
+
 TEST_F(AgainstSimulator, TokensOfEveryKeyLengthAreDecryptedAndAreSingleUse) {
   HostFolder folder(simulator_->BaseUrl());
   const Communicator communicator;

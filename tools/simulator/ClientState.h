@@ -50,6 +50,9 @@ struct SubmittedItem {
   int index = 0;
   std::string operation;
   std::string base64;
+  // electronicInvoiceHash of an API 3.0 invoice, with its cryptoType.
+  std::optional<std::string> electronicInvoiceHash;
+  std::optional<std::string> electronicInvoiceHashType;
   std::string status = "RECEIVED";
   std::vector<TechnicalMessage> technical;
   std::vector<BusinessMessage> business;

@@ -2,6 +2,7 @@
 // The digests, encodings and cipher the service uses, on OpenSSL (and zlib
 // for the CRC-32 of API 1.x) alone: the simulator must judge the library's
 // requests with code that is not the library's own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ std::string Sha3_512Hex(std::string_view bytes);
 
 // The standard CRC-32 of the bytes (zlib's), as API 1.x checksums invoices.
 std::uint32_t Crc32(std::string_view bytes);
+
+// The bytes of a gzip stream (zlib's inflate), at most maxBytes of them.
+// Returns false for a stream that is not gzip, is cut short or inflates to
+// more than maxBytes.
+bool Gunzip(std::string_view compressed, std::string& bytes, std::size_t maxBytes);
 
 // Standard base64 with "=" fill and no line breaks.
 std::string Base64Encode(std::string_view bytes);

@@ -40,6 +40,8 @@ struct InvoiceRecord {
   std::string insCusUser;
   Clock::time_point insDate;
   std::string invoiceDataBase64;  // exactly as submitted
+  bool compressed = false;        // invoiceDataBase64 holds gzip bytes
+  std::optional<std::string> electronicInvoiceHash;
 };
 
 // Reads the facts from an InvoiceData document of the dialect's generation

@@ -40,6 +40,9 @@ bool NamesAlgorithm(const Dialect& dialect, const xmlNode* digest, std::string_v
   return !dialect.cryptoTypeAttributes || Attribute(digest, "cryptoType") == algorithm;
 }
 
+// The largest invoice the service inflates from compressed content.
+constexpr std::size_t kMaxInvoiceBytes = std::size_t{64} * 1024 * 1024;
+
 std::string PagedCounts(int page, std::size_t total) {
   // An empty result is one empty page: the schemas allow no fewer.
   const std::size_t pages = std::max<std::size_t>(1, (total + kPageSize - 1) / kPageSize);
@@ -208,6 +211,10 @@ Answer Service::Submit(Operation operation, const Envelope& envelope, const Tech
     item.index = IntOr(ChildText(node, d.apiNs, "index"), 0);
     item.operation = Trimmed(ChildText(node, d.apiNs, invoices ? "invoiceOperation" : "annulmentOperation"));
     item.base64 = Trimmed(Text(Child(node, d.apiNs, invoices ? "invoiceData" : "invoiceAnnulment")));
+    if (const xmlNode* hash = Child(node, d.apiNs, "electronicInvoiceHash")) {
+      item.electronicInvoiceHash = Trimmed(Text(hash));
+      item.electronicInvoiceHashType = Attribute(hash, "cryptoType");
+    }
     transaction.items.push_back(std::move(item));
   }
   std::stable_sort(transaction.items.begin(), transaction.items.end(),
@@ -244,7 +251,13 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
   };
   std::string bytes;
   if (!Base64Decode(item.base64, bytes)) return abort("SCHEMA_VIOLATION", "invoiceData is not base64");
-  if (transaction.compressed) return abort("UNSUPPORTED", "The simulator does not read compressed content");
+  if (transaction.compressed) {
+    std::string compressed = std::move(bytes);
+    if (!Gunzip(compressed, bytes, kMaxInvoiceBytes)) {
+      return abort("SCHEMA_VIOLATION", "invoiceData is not a gzip stream of at most " +
+                                           std::to_string(kMaxInvoiceBytes) + " bytes");
+    }
+  }
   std::string parseError;
   const XmlDoc doc = ParseXml(bytes, &parseError);
   const xmlNode* root = Root(doc);
@@ -255,6 +268,13 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
     if (item.status == "ABORTED") return;
   }
   InvoiceRecord record = ReadInvoice(root, d);
+  // An invoice that is itself the electronic invoice must carry the digest
+  // of its data as sent.
+  if (record.completenessIndicator == "true" &&
+      (item.electronicInvoiceHashType != "SHA3-512" || item.electronicInvoiceHash != Sha3_512Hex(item.base64))) {
+    return abort("INVALID_ELECTRONIC_INVOICE_HASH",
+                 "electronicInvoiceHash is missing or not the SHA3-512 digest of invoiceData");
+  }
   if (item.operation == "CREATE") {
     for (const auto& stored : invoices_) {
       if (stored.invoiceNumber == record.invoiceNumber && stored.supplierTaxNumber == record.supplierTaxNumber) {
@@ -271,6 +291,8 @@ void Service::FinishInvoice(Transaction& transaction, Item& item) {
   record.insCusUser = transaction.login;
   record.insDate = transaction.received;
   record.invoiceDataBase64 = item.base64;
+  record.compressed = transaction.compressed;
+  record.electronicInvoiceHash = item.electronicInvoiceHash;
   invoices_.push_back(std::move(record));
   Count("invoicesStored");
   item.status = "DONE";
@@ -394,7 +416,12 @@ Answer Service::InvoiceData(Operation operation, const Envelope& envelope, const
                   Leaf("insdate", Timestamp(invoice->insDate)) + Leaf("insCusUser", invoice->insCusUser) +
                   Leaf("source", "XML") + Leaf("transactionId", invoice->transactionId) +
                   Leaf("index", std::to_string(invoice->index)) + Leaf("originalRequestVersion", d.version) +
-                  "</auditData>" + Leaf("compressedContentIndicator", "false") + "</invoiceDataResult>";
+                  "</auditData>" + Leaf("compressedContentIndicator", invoice->compressed ? "true" : "false") +
+                  (invoice->electronicInvoiceHash
+                       ? "<electronicInvoiceHash cryptoType=\"SHA3-512\">" + *invoice->electronicInvoiceHash +
+                             "</electronicInvoiceHash>"
+                       : "") +
+                  "</invoiceDataResult>";
   return answer;
 }
 

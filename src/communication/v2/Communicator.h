@@ -64,6 +64,8 @@ struct Messages {
   // The API 2.0 transaction list has no request status: none is the only
   // value it can send; any other throws std::invalid_argument.
   static void SetRequestStatus(QueryTransactionListRequest& request, const std::optional<std::string>& text);
+  // API 2.0 invoices have no electronicInvoiceHash.
+  static void AddElectronicInvoiceHash(api::v2::InvoiceOperationType& /*item*/, std::string_view /*document*/) {}
 };
 
 }  // namespace kelvo::Communication::v2

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "api/xml/Namespaces.h"
+#include "communication/CompletenessIndicator.h"
 #include "communication/OnlineInvoiceOperations.h"
+#include "communication/OperationHash.h"
 
 namespace kelvo::Communication::Common {
 template class OnlineInvoiceCommunicator<v3::Messages>;
@@ -37,6 +40,11 @@ void Messages::SetRequestStatus(QueryTransactionListRequest& request, const std:
                                          failure.what());
   }
   request.requestStatusSpecified = true;
+}
+
+void Messages::AddElectronicInvoiceHash(api::v3::InvoiceOperationType& item, std::string_view document) {
+  if (!item.invoiceData || !Common::DeclaresItselfTheElectronicInvoice(document, api::xml::ns::DataV3)) return;
+  item.electronicInvoiceHash = Crypto(kSignatureType, Common::ElectronicInvoiceHash(*item.invoiceData));
 }
 
 void Communicator::FillHeaderType(api::xml::MessageObject& headerType, const Text& requestId) const {

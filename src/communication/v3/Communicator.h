@@ -58,6 +58,10 @@ struct Messages {
   }
   // A RequestStatusType member text, or none for transactions of any state.
   static void SetRequestStatus(QueryTransactionListRequest& request, const std::optional<std::string>& text);
+  // A document that is itself the electronic invoice (completenessIndicator
+  // true) is sent with electronicInvoiceHash: the SHA3-512 hex digest text,
+  // cryptoType "SHA3-512", of the invoiceData base64 text as sent.
+  static void AddElectronicInvoiceHash(api::v3::InvoiceOperationType& item, std::string_view document);
 };
 
 }  // namespace kelvo::Communication::v3
