@@ -139,6 +139,20 @@ KELVO_EXPORT int32_t KELVO_CALL KelvoLastErrorKind(void);
  * Release the result with ReleaseResultString. */
 KELVO_EXPORT char* KELVO_CALL KelvoNewRequestId(void);
 
+/* ---- Invoices read back -------------------------------------------------- */
+
+/* The invoice document of an invoice data query: queryInvoiceDataResult is
+ * the result string of KelvoV3Communicator_QueryInvoiceDataOperation (or its
+ * API 2.0 namesake); the result is the invoice as text, its invoiceData
+ * base64 decoded and, when compressedContentIndicator is true, gunzipped.
+ * Invoices that other issuers sent compressed can only be read this way. A
+ * compressed invoice that would inflate beyond 128 MiB is refused (a
+ * decompression bomb), as is an answer without an invoice, a result string
+ * of another operation, or data that is no complete gzip stream: null, with
+ * the reason in KelvoLastErrorText. Nothing is logged. Release the result
+ * with ReleaseResultString. */
+KELVO_EXPORT char* KELVO_CALL KelvoDecodeInvoiceData(const char* queryInvoiceDataResult);
+
 /* ---- Version --------------------------------------------------------------- */
 
 /* The library's version, e.g. "0.1" (MAJOR.MINOR; the soname carries MAJOR).

@@ -73,6 +73,9 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
   // operation texts beyond the documents are ignored. exchangeKey is not used.
   // An API 3.0 document that is itself the electronic invoice
   // (completenessIndicator true) is sent with its electronicInvoiceHash.
+  // With the setting compressContent true every document is sent as its
+  // gzip stream and compressedContent true; the operation hash and the
+  // electronicInvoiceHash cover the base64 text of the compressed bytes.
   Text ManageInvoiceOperation(const Text& requestId, const Text& login, const Text& password,
                               const Text& taxNumber, const Text& xmlSignkey,
                               const Text& exchangeKey, const Text& exchangeToken,

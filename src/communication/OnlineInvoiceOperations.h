@@ -23,21 +23,30 @@ namespace operation_steps {
 
 using api::xml::MemberName;
 
+// A switch setting: false when absent; throws ConfigurationError for a
+// value that is neither true nor false.
+inline bool ReadSwitch(const SettingsCollection& settings, std::string_view key) {
+  const std::optional<std::string> value = settings.Find(key);
+  return value && ParseBooleanSetting(key, *value);
+}
+
 // One item per document, in document order, with index counting from 1; `fill`
-// stores the operation and the document's UTF-8 bytes in the item (it is
-// handed the document text too). Returns the operation hashes in document
-// order: the operation's member name followed by the base64 text of the
-// bytes, exactly as the request carries them.
+// stores the operation and the document's bytes (its UTF-8 bytes, or their
+// gzip stream when compressed) in the item; it is handed the document text
+// too. Returns the operation hashes in document order: the operation's
+// member name followed by the base64 text of the bytes, exactly as the
+// request carries them.
 template <class OperationType, class Items, class Fill>
 std::vector<std::optional<std::string>> AddDocuments(std::string_view operationName, const TextList& operations,
-                                                     const TextList& unsecuredxmls, Items& items, Fill fill) {
+                                                     const TextList& unsecuredxmls, bool compressed, Items& items,
+                                                     Fill fill) {
   const std::vector<OperationType> parsed = ParseOperations<OperationType>(operationName, operations, unsecuredxmls);
   items.reserve(parsed.size());
   std::vector<std::optional<std::string>> operationHashes;
   operationHashes.reserve(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
     const std::string& document = *(*unsecuredxmls)[i];
-    std::vector<std::uint8_t> documentBytes = DocumentBytes(document);
+    std::vector<std::uint8_t> documentBytes = DocumentBytes(document, compressed);
     operationHashes.emplace_back(OperationHash(MemberName(parsed[i]), documentBytes));
     auto& item = items.emplace_back();
     item.index = static_cast<std::int32_t>(i + 1);
@@ -159,9 +168,9 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
   typename M::ManageInvoiceRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   auto& list = request.invoiceOperations.emplace();
-  list.compressedContent = false;
+  list.compressedContent = ReadSwitch(Settings(), kCompressContent);
   const auto operationHashes = AddDocuments<typename M::ManageInvoiceOperationType>(
-      "ManageInvoiceOperation", operations, unsecuredxmls, list.invoiceOperation.emplace(),
+      "ManageInvoiceOperation", operations, unsecuredxmls, list.compressedContent, list.invoiceOperation.emplace(),
       [](auto& item, auto operation, const std::string& document, std::vector<std::uint8_t> bytes) {
         item.invoiceOperation = operation;
         item.invoiceData = std::move(bytes);
@@ -196,7 +205,7 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
   typename M::ManageAnnulmentRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
-      "ManageAnnulmentOperation", operations, unsecuredxmls, request.annulmentOperations.emplace(),
+      "ManageAnnulmentOperation", operations, unsecuredxmls, false, request.annulmentOperations.emplace(),
       [](auto& item, auto operation, const std::string& /*document*/, std::vector<std::uint8_t> bytes) {
         item.annulmentOperation = operation;
         item.invoiceAnnulment = std::move(bytes);

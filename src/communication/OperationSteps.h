@@ -13,6 +13,7 @@
 #include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
 #include "communication/SignatureBase.h"
+#include "platform/Gzip.h"
 
 namespace kelvo::Communication::Common {
 
@@ -34,6 +35,10 @@ inline constexpr std::string_view kOperationQueryInvoiceDigest = "operationQuery
 inline constexpr std::string_view kOperationQueryInvoiceCheck = "operationQueryInvoiceCheck";
 inline constexpr std::string_view kOperationQueryInvoiceChainDigest = "operationQueryInvoiceChainDigest";
 inline constexpr std::string_view kOperationQueryTransactionList = "operationQueryTransactionList";
+
+// Switches of the extensions, all off unless the configuration says true.
+// compressContent: submissions send each invoice document gzip-compressed.
+inline constexpr std::string_view kCompressContent = "compressContent";
 
 // The exchange key handed to the pipeline by every operation but the token
 // exchange: the answer hook then has nothing to decrypt with.
@@ -122,10 +127,11 @@ std::vector<OperationType> ParseOperations(std::string_view operationName, const
   return parsed;
 }
 
-// The UTF-8 bytes of a document, as a submission carries them (one copy,
-// without first filling the vector).
-inline std::vector<std::uint8_t> DocumentBytes(const std::string& document) {
+// The bytes a submission carries for a document: its UTF-8 bytes (one copy,
+// without first filling the vector), or their gzip stream when compressed.
+inline std::vector<std::uint8_t> DocumentBytes(const std::string& document, bool compressed) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
+  if (compressed) return platform::GzipCompress(std::span<const std::uint8_t>(bytes, document.size()));
   return std::vector<std::uint8_t>(bytes, bytes + document.size());
 }
 

@@ -19,6 +19,7 @@ namespace kelvo::test {
   X(KelvoLastErrorStage) \
   X(KelvoLastErrorKind) \
   X(KelvoNewRequestId) \
+  X(KelvoDecodeInvoiceData) \
   X(KelvoVersion) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \

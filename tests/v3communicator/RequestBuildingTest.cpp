@@ -11,6 +11,7 @@
 #include "communication/ConfigurationFile.h"
 #include "communication/SignatureBase.h"
 #include "support/SimulatorProcess.h"
+#include "support/ZlibGzipFiles.h"
 #include "v3communicator/V3TestSupport.h"
 
 namespace kelvo::test {
@@ -193,6 +194,35 @@ TEST_F(RequestBuilding, ElectronicInvoiceHashIsSentForDocumentsThatAreTheElectro
       EXPECT_EQ(item.electronicInvoiceHash->Value, OpenSslSha3_512Hex(Base64(row.document)));
     }
   }
+}
+
+class CompressedRequestBuilding : public RequestBuilding {
+ protected:
+  CompressedRequestBuilding() : RequestBuilding({{"compressContent", "true"}}) {}
+};
+
+// With compressContent each document goes as its gzip stream, and both the
+// operation hash and electronicInvoiceHash cover the base64 text as sent.
+TEST_F(CompressedRequestBuilding, DocumentsGoCompressedAndTheirHashesCoverWhatIsSent) {
+  const std::string electronic =
+      "<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/data\"><invoiceNumber>E</invoiceNumber>"
+      "<completenessIndicator>true</completenessIndicator><invoiceMain>\xC3\xA9</invoiceMain></InvoiceData>";
+  ASSERT_TRUE(Submit(List({"CREATE", "MODIFY"}), List({electronic, "abc"})).has_value());
+  const auto request = PostedAs<v3::ManageInvoiceRequest>();
+  EXPECT_TRUE(request->invoiceOperations->compressedContent);
+  const auto& items = *request->invoiceOperations->invoiceOperation;
+  ASSERT_EQ(items.size(), 2u);
+  const std::string sent(items[0].invoiceData->begin(), items[0].invoiceData->end());
+  EXPECT_EQ(ZlibGunzip(sent), electronic);
+  EXPECT_EQ(ZlibGunzip(std::string(items[1].invoiceData->begin(), items[1].invoiceData->end())), "abc");
+  EXPECT_EQ(items[0].electronicInvoiceHash->Value, OpenSslSha3_512Hex(Base64(sent)));
+  EXPECT_THAT(SignatureBaseEntry(), HasSubstr(OpenSslSha3_512Hex("CREATE" + Base64(sent))));
+
+  // Annulments have no compressed form.
+  ASSERT_TRUE(Annul(List({"ANNUL"}), List({"<a/>"})).has_value());
+  const auto annulment = PostedAs<v3::ManageAnnulmentRequest>();
+  const auto& annulled = annulment->annulmentOperations->front().invoiceAnnulment;
+  EXPECT_EQ(std::string(annulled->begin(), annulled->end()), "<a/>");
 }
 
 TEST_F(RequestBuilding, OperationHashesOfLargeDocumentsEqualTheDigestOfTheWholeText) {

@@ -156,7 +156,7 @@ Communicator::Text Communicator::ManageInvoiceOperation(
     v1::InvoiceOperationType& item = items.emplace_back();
     item.index = static_cast<std::int32_t>(i + 1);
     item.operation = parsed[i];
-    item.invoice = Common::operation_steps::DocumentBytes(*(*unsecuredxmls)[i]);
+    item.invoice = Common::operation_steps::DocumentBytes(*(*unsecuredxmls)[i], false);
     invoiceCRCs.emplace_back(InvoiceChecksum(*item.invoice));
   }
 
