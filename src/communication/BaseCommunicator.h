@@ -167,16 +167,19 @@ class BaseCommunicator {
   // IsResponseTokenExchangeResponse with exchangeKey and returns it written
   // out again as XML: the result string. Every failure on the way is logged
   // and gives no result string; nothing is thrown (RequestPipeline.cpp).
+  // repetition: whether the request may be posted again (retryQueries).
   template <typename T, typename U, typename ExceptionResp, typename ErrorResp>
   std::optional<std::string> SendRequest(const std::string& uri, const std::string& path,
                                          const T& requestType,
-                                         const std::optional<std::string>& exchangeKey) const noexcept {
+                                         const std::optional<std::string>& exchangeKey,
+                                         Repetition repetition = Repetition::Never) const noexcept {
     static_assert(std::is_base_of_v<api::xml::MessageObject, T>, "a request is a message class");
     return RequestPipeline(log_, settings_, httpTransport_)
         .SendRequest(uri, path, requestType, AnswerClassesOf<U, ExceptionResp, ErrorResp>(),
                      [this, &exchangeKey](std::unique_ptr<api::xml::MessageObject>& answer) {
                        IsResponseTokenExchangeResponse(answer, exchangeKey);
-                     });
+                     },
+                     repetition);
   }
 
   // Replaces the HTTP transport the pipeline posts through (the process-wide

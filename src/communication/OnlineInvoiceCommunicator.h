@@ -212,9 +212,11 @@ class OnlineInvoiceCommunicator : public BaseCommunicator {
                        const Text& invoiceDirection, const Text& supplierTaxNumber,
                        std::int32_t batchIndex) const;
   // Hands the request to the pipeline with the generation's error classes.
+  // Token exchange and queries are safe to repeat (retryQueries); a
+  // submission never is.
   template <class Response, class Request>
-  Text Send(const std::string& uri, const std::string& path, const Request& request,
-            const Text& exchangeKey) const;
+  Text Send(const std::string& uri, const std::string& path, const Request& request, const Text& exchangeKey,
+            Repetition repetition = Repetition::SafeToRepeat) const;
 };
 
 }  // namespace kelvo::Communication::Common

@@ -138,9 +138,9 @@ void OnlineInvoiceCommunicator<M>::SignSubmission(
 template <class M>
 template <class Response, class Request>
 auto OnlineInvoiceCommunicator<M>::Send(const std::string& uri, const std::string& path, const Request& request,
-                                        const Text& exchangeKey) const -> Text {
+                                        const Text& exchangeKey, Repetition repetition) const -> Text {
   return SendRequest<Request, Response, typename M::GeneralExceptionResponse,
-                                    typename M::GeneralErrorResponse>(uri, path, request, exchangeKey);
+                                    typename M::GeneralErrorResponse>(uri, path, request, exchangeKey, repetition);
 }
 
 // ---- operations ------------------------------------------------------------------
@@ -177,7 +177,8 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
         M::AddElectronicInvoiceHash(item, document);
       });
   SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
-  return Send<typename M::ManageInvoiceResponse>(address.uri, address.path, request, kNoExchangeKey);
+  return Send<typename M::ManageInvoiceResponse>(address.uri, address.path, request, kNoExchangeKey,
+                                                 Repetition::Never);
 }
 
 template <class M>
@@ -211,7 +212,8 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
         item.invoiceAnnulment = std::move(bytes);
       });
   SignSubmission(request, requestId, login, password, taxNumber, xmlSignkey, operationHashes);
-  return Send<typename M::ManageAnnulmentResponse>(address.uri, address.path, request, kNoExchangeKey);
+  return Send<typename M::ManageAnnulmentResponse>(address.uri, address.path, request, kNoExchangeKey,
+                                                   Repetition::Never);
 }
 
 template <class M>

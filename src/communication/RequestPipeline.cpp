@@ -7,7 +7,9 @@
 #include "communication/RequestPipeline.h"
 
 #include <charconv>
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -30,19 +32,42 @@ constexpr std::string_view kXmlMediaType = "application/xml";
 // Timeouts are handed on in milliseconds, which must fit 32 bits.
 constexpr long kMaxTimeoutSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
 
-long TimeoutSetting(const SettingsCollection& settings, std::string_view key, long fallback) {
+// A whole number setting from least to most; fallback when absent.
+long WholeNumberSetting(const SettingsCollection& settings, std::string_view key, long fallback, long least,
+                        long most, std::string_view unit) {
   const std::optional<std::string> value = settings.Find(key);
   if (!value) return fallback;
   const std::string_view digits = api::xml::TrimWhiteSpace(*value);
-  long seconds = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-      seconds < 1 || seconds > kMaxTimeoutSeconds) {
+  long number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < least ||
+      number > most) {
     throw ConfigurationError("The setting " + Quoted(key) + " has the value " + Quoted(*value) +
-                             ", which is not a whole number of seconds from 1 to " +
-                             std::to_string(kMaxTimeoutSeconds));
+                             ", which is not a whole number of " + std::string(unit) + " from " +
+                             std::to_string(least) + " to " + std::to_string(most));
   }
-  return seconds;
+  return number;
+}
+
+long TimeoutSetting(const SettingsCollection& settings, std::string_view key, long fallback) {
+  return WholeNumberSetting(settings, key, fallback, 1, kMaxTimeoutSeconds, "seconds");
+}
+
+// Whether an exchange that is safe to repeat should go again: no answer at
+// all, or the service (or a front server) busy. An answer whose body broke
+// is not repeated: the service has processed that request, and the same
+// request again would be refused as a repeated request identifier.
+bool CallsForRepetition(const platform::HttpResult& result) {
+  if (const auto* failure = std::get_if<platform::HttpFailure>(&result)) {
+    return failure->kind == platform::HttpFailureKind::Transport;
+  }
+  return std::get<platform::HttpResponse>(result).statusCode == 503;
+}
+
+std::string Outcome(const platform::HttpResult& result) {
+  if (const auto* failure = std::get_if<platform::HttpFailure>(&result)) return failure->description;
+  const auto& response = std::get<platform::HttpResponse>(result);
+  return "status " + std::to_string(response.statusCode) + " " + response.reasonPhrase;
 }
 
 FailureKind FailureKindOfCause(platform::HttpFailureCause cause) {
@@ -85,13 +110,22 @@ platform::HttpTransportOptions TransportOptionsFrom(const SettingsCollection& se
   return options;
 }
 
+RetrySettings RetrySettingsFrom(const SettingsCollection& settings) {
+  RetrySettings retry;
+  retry.retries = WholeNumberSetting(settings, kRetryQueriesKey, 0, 0, kMaxRetries, "repetitions");
+  retry.firstPause = std::chrono::milliseconds(
+      WholeNumberSetting(settings, kRetryPauseMillisecondsKey, kDefaultRetryPauseMilliseconds, 1,
+                         kMaxRetryPauseMilliseconds, "milliseconds"));
+  return retry;
+}
+
 RequestPipeline::RequestPipeline(const LogAndArchive& log, const SettingsCollection& settings,
                                  platform::HttpTransport* transport)
     : log_(log), settings_(settings), httpTransport_(transport) {}
 
 std::optional<std::string> RequestPipeline::SendRequest(
     const std::string& uri, const std::string& path, const api::xml::MessageObject& requestType,
-    const AnswerClasses& answerClasses, const AnswerHook& answerHook) const noexcept {
+    const AnswerClasses& answerClasses, const AnswerHook& answerHook, Repetition repetition) const noexcept {
   ForgetLastFailure();
   try {
     // The request entry is the timestamp followed by the request text, the
@@ -104,6 +138,7 @@ std::optional<std::string> RequestPipeline::SendRequest(
     log_.Log(requestEntry);
 
     platform::HttpTransportOptions options = TransportOptionsFrom(settings_);
+    const RetrySettings retry = repetition == Repetition::SafeToRepeat ? RetrySettingsFrom(settings_) : RetrySettings{};
     platform::HttpRequest request;
     request.url = uri + path;
     request.headers = {{"Accept", std::string(kXmlMediaType)},
@@ -112,7 +147,7 @@ std::optional<std::string> RequestPipeline::SendRequest(
     request.body = std::move(requestText);
 
     std::unique_ptr<api::xml::MessageObject> answer =
-        GetResponse(std::move(request), options, answerClasses);
+        GetResponse(std::move(request), options, answerClasses, retry);
     if (!answer) {
       return std::nullopt;  // the transport failure is in the log
     }
@@ -131,13 +166,13 @@ std::optional<std::string> RequestPipeline::SendRequest(
 
 std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
     platform::HttpRequest request, const platform::HttpTransportOptions& options,
-    const AnswerClasses& answerClasses) const {
+    const AnswerClasses& answerClasses, const RetrySettings& retry) const {
   platform::HttpTransport& transport =
       httpTransport_ != nullptr ? *httpTransport_ : platform::DefaultHttpTransport();
   // From here on the request may reach the service: a failure is one in
   // transit, unless the transport refused the request before sending it.
   NoteRequestSent(true);
-  platform::HttpResult result = transport.Post(request, options);
+  platform::HttpResult result = PostWithRetries(transport, request, options, retry);
   request.body.clear();
   request.body.shrink_to_fit();  // the request text is not needed any more
 
@@ -190,6 +225,22 @@ std::unique_ptr<api::xml::MessageObject> RequestPipeline::GetResponse(
                         ") nor as " + std::string(answerClasses.error->name) + " (" +
                             failure.what() + ")",
                         FailureKind::UnreadableAnswer);
+  }
+}
+
+platform::HttpResult RequestPipeline::PostWithRetries(platform::HttpTransport& transport,
+                                                      const platform::HttpRequest& request,
+                                                      const platform::HttpTransportOptions& options,
+                                                      const RetrySettings& retry) const {
+  std::chrono::milliseconds pause = retry.firstPause;
+  for (long attempt = 1;; ++attempt) {
+    platform::HttpResult result = transport.Post(request, options);
+    if (attempt > retry.retries || !CallsForRepetition(result)) return result;
+    log_.LogNotice(" Attempt " + std::to_string(attempt) + " of " + std::to_string(retry.retries + 1) +
+                   " got no usable answer (" + Outcome(result) + "); the request goes again in " +
+                   std::to_string(pause.count()) + " ms");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(kMaxRetryPauseMilliseconds));
   }
 }
 

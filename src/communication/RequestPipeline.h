@@ -16,6 +16,19 @@
 //   requestTimeoutSeconds  limit for the whole exchange, so that a silent peer
 //                          cannot hold the caller's thread for ever (whole
 //                          seconds, 1 or more; default 100)
+//   retryQueries           how many times a request that is safe to repeat
+//                          (token exchange, queries) is posted again after a
+//                          transport failure (no answer at all) or a 503
+//                          answer (0 to 10; default 0). The same request goes
+//                          again, with its requestId: should the service have
+//                          processed the first one, it answers that the
+//                          identifier was used before, and that answer is the
+//                          result. Submissions and annulments are never
+//                          repeated: a repeated submission is a duplicate
+//                          invoice.
+//   retryPauseMilliseconds the pause before the first repetition; each next
+//                          one is twice as long (1 to 60000; default 1000)
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +51,23 @@ inline constexpr std::string_view kConnectTimeoutSecondsKey = "connectTimeoutSec
 inline constexpr std::string_view kRequestTimeoutSecondsKey = "requestTimeoutSeconds";
 inline constexpr long kDefaultConnectTimeoutSeconds = 30;
 inline constexpr long kDefaultRequestTimeoutSeconds = 100;
+inline constexpr std::string_view kRetryQueriesKey = "retryQueries";
+inline constexpr std::string_view kRetryPauseMillisecondsKey = "retryPauseMilliseconds";
+inline constexpr long kMaxRetries = 10;
+inline constexpr long kDefaultRetryPauseMilliseconds = 1000;
+inline constexpr long kMaxRetryPauseMilliseconds = 60000;
+
+// Whether a request may be posted again when it got no usable answer: only
+// requests that change nothing at the service (token exchange, queries).
+enum class Repetition { Never, SafeToRepeat };
+
+// How often, and after which pauses, a request that is safe to repeat is
+// posted again: retries times, the first pause firstPause, each next one
+// twice the one before.
+struct RetrySettings {
+  long retries = 0;
+  std::chrono::milliseconds firstPause{kDefaultRetryPauseMilliseconds};
+};
 
 // The largest answer body the pipeline reads; a larger one is a failure of the
 // operation, never an allocation of its size.
@@ -79,6 +109,10 @@ AnswerClasses AnswerClassesOf() {
 // is not usable.
 platform::HttpTransportOptions TransportOptionsFrom(const SettingsCollection& settings);
 
+// The retry keys above; throws ConfigurationError naming the key when a
+// present value is not usable.
+RetrySettings RetrySettingsFrom(const SettingsCollection& settings);
+
 class RequestPipeline {
  public:
   // What the communicator does with an answer before it is written out again
@@ -97,16 +131,25 @@ class RequestPipeline {
   // success class (2xx) or else as the exception class, then the error
   // class, hands it to answerHook and returns it written out again as XML:
   // the result string. Every failure on the way is logged and gives no
-  // result string.
+  // result string. A request that is SafeToRepeat is posted again as the
+  // retry settings say when it got no answer at all or a 503; each
+  // repetition is a log entry, and the same request (the same requestId)
+  // goes again.
   std::optional<std::string> SendRequest(const std::string& uri, const std::string& path,
                                          const api::xml::MessageObject& requestType,
-                                         const AnswerClasses& answerClasses,
-                                         const AnswerHook& answerHook) const noexcept;
+                                         const AnswerClasses& answerClasses, const AnswerHook& answerHook,
+                                         Repetition repetition = Repetition::Never) const noexcept;
 
  private:
   std::unique_ptr<api::xml::MessageObject> GetResponse(platform::HttpRequest request,
                                                        const platform::HttpTransportOptions& options,
-                                                       const AnswerClasses& answerClasses) const;
+                                                       const AnswerClasses& answerClasses,
+                                                       const RetrySettings& retry) const;
+  // Posts the request, again after a pause for as long as the answer calls
+  // for a repetition and retry allows one.
+  platform::HttpResult PostWithRetries(platform::HttpTransport& transport, const platform::HttpRequest& request,
+                                       const platform::HttpTransportOptions& options,
+                                       const RetrySettings& retry) const;
   std::string GetAndLogResponseString(const platform::HttpResponse& response) const;
 
   const LogAndArchive& log_;

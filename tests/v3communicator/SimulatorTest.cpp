@@ -170,6 +170,53 @@ TEST_F(AgainstSimulator, AnInvoiceThatIsTheElectronicInvoiceIsAcceptedWithItsHas
   EXPECT_THAT(status, Not(HasSubstr("INVALID_ELECTRONIC_INVOICE_HASH")));
 }
 
+// retryQueries repeats what is safe to repeat after a transport failure or
+// a 503, each time after a longer pause, and never a submission: a repeated
+// submission would report its invoices twice.
+TEST_F(AgainstSimulator, QueriesAreRepeatedAfterTransportFailuresAndSubmissionsNever) {
+  HostFolder folder(simulator_->BaseUrl(), {{"retryQueries", "2"}, {"retryPauseMilliseconds", "10"}});
+  const Communicator communicator;
+  const SimulatorUser& user = DefaultSimulatorUser();
+  struct Row {
+    const char* fault;
+    long count;
+    std::uint64_t posts;       // service requests the call made
+    const char* resultRoot;    // empty: no result
+  };
+  const Row queries[] = {
+      {"reset-before-status", 1, 2, "QueryTaxpayerResponse"},
+      {"truncated-body", 1, 1, ""},  // the service processed it: not repeated
+      {"error-503-unavailable", 2, 3, "QueryTaxpayerResponse"},
+      {"error-503-unavailable", 3, 3, "GeneralErrorResponse"},
+      {"close-before-status", 3, 3, ""},
+      {"error-500-general-error", 1, 1, "GeneralErrorResponse"},
+  };
+  for (const Row& row : queries) {
+    SCOPED_TRACE(std::string(row.fault) + " x" + std::to_string(row.count));
+    simulator_->SetFault(row.fault, row.count);
+    const auto before = simulator_->Stat("serviceRequests");
+    const auto result = QueryTaxpayer(communicator, user);
+    EXPECT_EQ(simulator_->Stat("serviceRequests") - before, row.posts);
+    EXPECT_EQ(result ? RootName(*result) : "", row.resultRoot) << folder.Log();
+  }
+  EXPECT_THAT(folder.Log(), HasSubstr("Attempt 2 of 3 got no usable answer"));
+  EXPECT_THAT(folder.Log(), HasSubstr("the request goes again in 20 ms"));
+
+  simulator_->SetFault("none");
+  const std::string token = ExchangeToken(communicator, user);
+  for (const char* fault : {"reset-before-status", "error-503-unavailable"}) {
+    SCOPED_TRACE(fault);
+    simulator_->SetFault(fault, 1);
+    const auto before = simulator_->Stat("serviceRequests");
+    const auto submitted = communicator.ManageInvoiceOperation(
+        UniqueRequestId(), user.login, user.password, user.taxNumber, user.signKey, "", token,
+        TextList{std::vector<std::optional<std::string>>{"CREATE"}},
+        TextList{std::vector<std::optional<std::string>>{InvoiceDocument("KT-R-1", user.taxNumber, "24587193")}},
+        std::nullopt);
+    EXPECT_EQ(simulator_->Stat("serviceRequests") - before, 1u) << "a submission went twice";
+  }
+}
+
 TEST_F(AgainstSimulator, TokensOfEveryKeyLengthAreDecryptedAndAreSingleUse) {
   HostFolder folder(simulator_->BaseUrl());
   const Communicator communicator;

@@ -6,12 +6,13 @@
 namespace kelvo::simulator {
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 20> kNames{{
+constexpr std::array<std::pair<Fault, std::string_view>, 21> kNames{{
     {Fault::None, "none"},
     {Fault::Error500GeneralError, "error-500-general-error"},
     {Fault::Error400GeneralException, "error-400-general-exception"},
     {Fault::Error500Empty, "error-500-empty"},
     {Fault::Error500Html, "error-500-html"},
+    {Fault::Error503Unavailable, "error-503-unavailable"},
     {Fault::OkGeneralError, "ok-general-error"},
     {Fault::OkNotXml, "ok-not-xml"},
     {Fault::OkBomDeclaration, "ok-bom-declaration"},

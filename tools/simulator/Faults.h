@@ -17,6 +17,7 @@ enum class Fault {
   Error400GeneralException,  // 400, readable GeneralExceptionResponse
   Error500Empty,             // 500, empty body
   Error500Html,              // 500, an HTML page
+  Error503Unavailable,       // 503, readable GeneralErrorResponse; the request is not processed
   OkGeneralError,            // 200, but a GeneralErrorResponse body
   OkNotXml,                  // 200, a body that is not XML
   OkBomDeclaration,          // 200, the real answer after a byte-order mark and a declaration

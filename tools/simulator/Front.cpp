@@ -104,6 +104,9 @@ HttpReply ServiceFront::Handle(const HttpRequest& request) {
       case Fault::Error400GeneralException:
         answer = generation->GeneralException(400, "INVALID_REQUEST", "Simulated exception of the service");
         break;
+      case Fault::Error503Unavailable:
+        answer = generation->GeneralError(503, envelope, "SERVICE_UNAVAILABLE", "Simulated unavailable service");
+        break;
       case Fault::OkGeneralError:
         answer = generation->GeneralError(200, envelope, "OPERATION_FAILED",
                                           "Simulated error answer with a success status");
