@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/HostFolder.h"
+#include "support/JsonValue.h"
 #include "support/SimulatorProcess.h"
 
 extern char** environ;
@@ -115,6 +116,58 @@ TEST_F(Cli, TheTransactionListAndTheInvoiceCheckFindASubmission) {
   const CliRun chain = Run({"invoice-chain", "KELVO-CLI-LIST-1"});
   EXPECT_NE(chain.out.find("KELVO-CLI-LIST-1 CREATE"), std::string::npos) << chain.out << chain.err;
   EXPECT_EQ(Run({"transactions", "yesterday", "today"}).status, 3) << "not a date-time: refused before sending";
+}
+
+// The signature explainer takes a request apart as the service does: on the
+// reference vectors its hashes and signature are the independently computed
+// ones, the key stays masked, and a signature that does not match is told.
+TEST_F(Cli, ExplainSignatureShowsThePartsOfTheReferenceSignature) {
+  const auto vectors = LoadSharedDigestVectors();
+  if (!vectors) GTEST_SKIP() << "no ../shared/vectors/digests.json in this clone";
+  const JsonValue& signature = (*vectors)["requestSignature"];
+  const JsonValue& withHashes = signature["withOperationHashes"];
+  ASSERT_EQ(signature["signingKey"].text, DefaultSimulatorUser().signKey);
+  std::string entry = "2020.07.01 12:20:31:0000<ManageInvoiceRequest xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\" "
+                      "xmlns:common=\"http://schemas.nav.gov.hu/NTCA/1.0/common\"><common:header><common:requestId>" +
+                      signature["requestId"].text + "</common:requestId><common:timestamp>" +
+                      signature["timestampUtc"].text + "</common:timestamp></common:header><common:user>"
+                      "<common:requestSignature cryptoType=\"SHA3-512\">" + withHashes["sha3_512"].text +
+                      "</common:requestSignature></common:user><invoiceOperations>";
+  for (const JsonValue& item : withHashes["items"].items) {
+    entry += "<invoiceOperation><index>1</index><invoiceOperation>" + item["operation"].text +
+             "</invoiceOperation><invoiceData>" + item["base64"].text + "</invoiceData></invoiceOperation>";
+  }
+  entry += "</invoiceOperations></ManageInvoiceRequest>";
+  WriteFile(output_ / "entry.txt", entry);
+
+  const CliRun matching = Run({"explain-signature", "--entry", (output_ / "entry.txt").string()});
+  EXPECT_EQ(matching.status, 0) << matching.out << matching.err;
+  for (const JsonValue& item : withHashes["items"].items) {
+    EXPECT_NE(matching.out.find(item["operationHash"].text), std::string::npos) << matching.out;
+    EXPECT_NE(matching.out.find(std::to_string(item["digestInput"].text.size()) + " characters: " +
+                                item["digestInput"].text.substr(0, 20)),
+              std::string::npos)
+        << matching.out;
+  }
+  EXPECT_NE(matching.out.find(signature["timeText"].text + "  (UTC"), std::string::npos) << matching.out;
+  EXPECT_NE(matching.out.find("the same signature"), std::string::npos) << matching.out;
+  EXPECT_EQ(matching.out.find(DefaultSimulatorUser().signKey), std::string::npos) << "the key is masked";
+
+  // The documents themselves, at the same instant written with an offset: one
+  // hash, and no signature to compare with.
+  WriteFile(output_ / "invoice.xml", withHashes["items"].items[0]["document"].text);
+  const CliRun fromFiles = Run({"explain-signature", signature["requestId"].text, "2020-07-01T12:20:30+02:00",
+                                (output_ / "invoice.xml").string()});
+  EXPECT_EQ(fromFiles.status, 0) << fromFiles.err;
+  EXPECT_NE(fromFiles.out.find(withHashes["items"].items[0]["operationHash"].text), std::string::npos);
+  EXPECT_NE(fromFiles.out.find(signature["timeText"].text + "  (UTC"), std::string::npos) << fromFiles.out;
+
+  // A request signed with a local time instead.
+  const std::string wrong = std::regex_replace(entry, std::regex("10:20:30"), "12:20:30");
+  WriteFile(output_ / "wrong.txt", wrong);
+  const CliRun differing = Run({"explain-signature", "--entry", (output_ / "wrong.txt").string()});
+  EXPECT_EQ(differing.status, 1);
+  EXPECT_NE(differing.out.find("DIFFERENT"), std::string::npos) << differing.out;
 }
 
 // A request that fails says why, in the library's words.

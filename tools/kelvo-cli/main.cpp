@@ -23,6 +23,7 @@
 #include "AnswerText.h"
 #include "Credentials.h"
 #include "ResultOutput.h"
+#include "SignatureExplainer.h"
 #include "Kelvo/Communication.h"
 
 namespace {
@@ -53,6 +54,16 @@ Commands:
                                 with --inbound received from the supplier's tax number)
   invoice-chain [--inbound] [--partner TAXNUMBER] [--page N] NUMBER
                                 the invoice NUMBER and the invoices modifying it
+  explain-signature [--operation OP] REQUEST_ID TIMESTAMP [FILE...]
+  explain-signature --entry FILE
+                                the request signature taken apart, for a service that answers
+                                INVALID_REQUEST_SIGNATURE: the signature base (signing key
+                                masked), each operation hash with its input, the signature. Give
+                                the request's identifier, its timestamp (e.g.
+                                2024-03-01T10:20:30.123Z) and the submitted files with their
+                                operation OP (CREATE, MODIFY, STORNO, ANNUL; default CREATE), or
+                                a FILE holding a request entry copied from the log, whose
+                                signature is compared (exit status 1 when it differs)
 
 Options:
   --config DIR        the folder whose Kelvo.Communication.dll.config is used; the tool
@@ -266,6 +277,14 @@ class Session {
         communicator_, RequestId().c_str(), c.login.c_str(), c.password.c_str(), c.taxNumber.c_str(),
         c.signKey.c_str(), SoftwareId(), page, number.c_str(), direction, partner ? partner->c_str() : nullptr));
   }
+
+  // The upper-case hex SHA3-512 of text, as the library computes it.
+  std::string Sha3Hex(const std::string& text) const {
+    const auto digest = Take(KelvoV3Communicator_GenerateSHA3_512Hash(communicator_, text.c_str()));
+    if (!digest) throw std::runtime_error("the library gave no digest");
+    return *digest;
+  }
+  const std::string& SignKey() const { return credentials_.signKey; }
 
  private:
   static std::optional<std::string> Take(char* result) {
@@ -482,6 +501,24 @@ int InvoiceChain(const Session& session, const Options& options) {
   return 0;
 }
 
+int ExplainSignature(const Session& session, const Options& options) {
+  const auto arguments = SplitArguments(options.arguments, {"--operation", "--entry"}, {});
+  kelvo::cli::SignatureInputs inputs;
+  if (const auto entry = ValueOf(arguments, "--entry")) {
+    if (!arguments.rest.empty()) throw UsageError("explain-signature --entry takes no other arguments");
+    inputs = kelvo::cli::InputsFromRequestEntry(ReadText(*entry));
+  } else {
+    if (arguments.rest.size() < 2) throw UsageError("explain-signature needs REQUEST_ID and TIMESTAMP");
+    std::vector<std::string> documents;
+    for (std::size_t i = 2; i < arguments.rest.size(); ++i) documents.push_back(ReadText(arguments.rest[i]));
+    inputs = kelvo::cli::InputsFromDocuments(arguments.rest[0], arguments.rest[1],
+                                             ValueOf(arguments, "--operation").value_or("CREATE"), documents);
+  }
+  const bool same = kelvo::cli::ExplainSignature(
+      inputs, session.SignKey(), [&](const std::string& text) { return session.Sha3Hex(text); }, std::cout);
+  return same ? 0 : kServiceRefused;
+}
+
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.command == "help") {
@@ -497,6 +534,7 @@ int Run(int argc, char** argv) {
   if (options.command == "transactions") command = Transactions;
   if (options.command == "invoice-check") command = InvoiceCheck;
   if (options.command == "invoice-chain") command = InvoiceChain;
+  if (options.command == "explain-signature") command = ExplainSignature;
   if (command == nullptr) throw UsageError("unknown command " + options.command);
 
   // Files named on the command line are relative to where the tool was
@@ -505,7 +543,7 @@ int Run(int argc, char** argv) {
   const auto credentialsPath =
       std::filesystem::absolute(options.credentialsFile.value_or(DefaultCredentialsFile()));
   Options resolved = options;
-  if (options.command == "submit") {
+  if (options.command == "submit" || options.command == "explain-signature") {
     for (auto& argument : resolved.arguments) {
       if (argument.rfind("--", 0) != 0 && std::filesystem::exists(startFolder / argument)) {
         argument = (startFolder / argument).string();
