@@ -147,14 +147,8 @@ class ObjectInterface {
                                          const char* invoiceNumber, const char* invoiceDirection,
                                          const char* supplierTaxNumber,
                                          std::int32_t batchIndex) noexcept {
-    return TextOnObject(handle, [&](const Communicator& c) {
-      return c.QueryInvoiceDataOperation(
-          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
-          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
-          ReadString(softwareId, "softwareId"), ReadString(invoiceNumber, "invoiceNumber"),
-          ReadString(invoiceDirection, "invoiceDirection"),
-          ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
-    });
+    return QueryOneInvoice(&Communicator::QueryInvoiceDataOperation, handle, requestId, login, password, taxNumber,
+                           xmlSignkey, softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber, batchIndex);
   }
 
   static char* QueryInvoiceCheckOperation(const Handle* handle, const char* requestId, const char* login,
@@ -163,14 +157,8 @@ class ObjectInterface {
                                           const char* invoiceNumber, const char* invoiceDirection,
                                           const char* supplierTaxNumber,
                                           std::int32_t batchIndex) noexcept {
-    return TextOnObject(handle, [&](const Communicator& c) {
-      return c.QueryInvoiceCheckOperation(
-          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
-          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
-          ReadString(softwareId, "softwareId"), ReadString(invoiceNumber, "invoiceNumber"),
-          ReadString(invoiceDirection, "invoiceDirection"),
-          ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
-    });
+    return QueryOneInvoice(&Communicator::QueryInvoiceCheckOperation, handle, requestId, login, password, taxNumber,
+                           xmlSignkey, softwareId, invoiceNumber, invoiceDirection, supplierTaxNumber, batchIndex);
   }
 
   static char* QueryInvoiceChainDigestOperation(const Handle* handle, const char* requestId,
@@ -268,6 +256,23 @@ class ObjectInterface {
   }
 
  private:
+  // The invoice data query and the invoice check: the same arguments.
+  template <class Operation>
+  static char* QueryOneInvoice(Operation operation, const Handle* handle, const char* requestId,
+                               const char* login, const char* password, const char* taxNumber,
+                               const char* xmlSignkey, const char* softwareId, const char* invoiceNumber,
+                               const char* invoiceDirection, const char* supplierTaxNumber,
+                               std::int32_t batchIndex) noexcept {
+    return TextOnObject(handle, [&](const Communicator& c) {
+      return (c.*operation)(
+          ReadString(requestId, "requestId"), ReadString(login, "login"), ReadString(password, "password"),
+          ReadString(taxNumber, "taxNumber"), ReadString(xmlSignkey, "xmlSignkey"),
+          ReadString(softwareId, "softwareId"), ReadString(invoiceNumber, "invoiceNumber"),
+          ReadString(invoiceDirection, "invoiceDirection"),
+          ReadString(supplierTaxNumber, "supplierTaxNumber"), batchIndex);
+    });
+  }
+
   struct Object {
     Object() = default;
     explicit Object(const std::string& configurationPath) : communicator(configurationPath) {}
