@@ -11,10 +11,7 @@ namespace {
 
 constexpr std::string_view kRequiredKeys[] = {"loggerPath", "xmlPath", "cipherMode"};
 
-bool ReadShowInConsole(const SettingsCollection& settings) {
-  const std::optional<std::string> show = settings.Find("showInConsole");
-  return show && ParseBooleanSetting("showInConsole", *show);
-}
+bool ReadShowInConsole(const SettingsCollection& settings) { return ReadSwitch(settings, "showInConsole"); }
 
 }  // namespace
 
@@ -29,6 +26,11 @@ bool ParseBooleanSetting(std::string_view key, std::string_view value) {
   }
   throw ConfigurationError("the setting " + api::xml::Quoted(key) + " has the value " +
                            api::xml::Quoted(value) + ", which is not a boolean (true or false)");
+}
+
+bool ReadSwitch(const SettingsCollection& settings, std::string_view key) {
+  const std::optional<std::string> value = settings.Find(key);
+  return value && ParseBooleanSetting(key, *value);
 }
 
 BaseCommunicator::BaseCommunicator() : BaseCommunicator(ConfigurationFilePath()) {}

@@ -221,4 +221,8 @@ class BaseCommunicator {
 // around it ignored. Throws ConfigurationError naming the key otherwise.
 bool ParseBooleanSetting(std::string_view key, std::string_view value);
 
+// A switch of the configuration (compressContent, checkBeforeSending...):
+// false when absent, else ParseBooleanSetting.
+bool ReadSwitch(const SettingsCollection& settings, std::string_view key);
+
 }  // namespace kelvo::Communication::Common

@@ -14,6 +14,7 @@
 #include "communication/OnlineInvoiceCommunicator.h"
 #include "communication/OperationHash.h"
 #include "communication/OperationSteps.h"
+#include "communication/RequestRules.h"
 #include "communication/SignatureBase.h"
 #include "communication/TokenExchangeResponseExt.h"
 
@@ -22,13 +23,6 @@ namespace kelvo::Communication::Common {
 namespace operation_steps {
 
 using api::xml::MemberName;
-
-// A switch setting: false when absent; throws ConfigurationError for a
-// value that is neither true nor false.
-inline bool ReadSwitch(const SettingsCollection& settings, std::string_view key) {
-  const std::optional<std::string> value = settings.Find(key);
-  return value && ParseBooleanSetting(key, *value);
-}
 
 // One item per document, in document order, with index counting from 1; `fill`
 // stores the operation and the document's bytes (its UTF-8 bytes, or their
@@ -53,6 +47,21 @@ std::vector<std::optional<std::string>> AddDocuments(std::string_view operationN
     fill(item, parsed[i], document, std::move(documentBytes));
   }
   return operationHashes;
+}
+
+// Whether the host asked for the service's simple rules to be checked before
+// anything is sent (RequestRules.h).
+inline bool CheckingBeforeSending(const SettingsCollection& settings) {
+  return ReadSwitch(settings, kCheckBeforeSending);
+}
+
+// The rules every request's envelope is checked against.
+template <class Request>
+void CheckEnvelope(const Request& request) {
+  request_rules::CheckRequestId(request.header->requestId);
+  request_rules::CheckLogin(request.user->login);
+  request_rules::CheckTaxNumber("the tax number of the user block (taxNumber)", request.user->taxNumber);
+  request_rules::CheckSoftwareId(request.software->softwareId);
 }
 
 template <class DirectionType>
@@ -139,6 +148,7 @@ template <class M>
 template <class Response, class Request>
 auto OnlineInvoiceCommunicator<M>::Send(const std::string& uri, const std::string& path, const Request& request,
                                         const Text& exchangeKey, Repetition repetition) const -> Text {
+  if (operation_steps::CheckingBeforeSending(Settings())) operation_steps::CheckEnvelope(request);
   return SendRequest<Request, Response, typename M::GeneralExceptionResponse,
                                     typename M::GeneralErrorResponse>(uri, path, request, exchangeKey, repetition);
 }
@@ -165,6 +175,7 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageInvoice);
+  if (CheckingBeforeSending(Settings()) && unsecuredxmls) request_rules::CheckDocumentCount(unsecuredxmls->size());
   typename M::ManageInvoiceRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   auto& list = request.invoiceOperations.emplace();
@@ -203,6 +214,7 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
+  if (CheckingBeforeSending(Settings()) && unsecuredxmls) request_rules::CheckDocumentCount(unsecuredxmls->size());
   typename M::ManageAnnulmentRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(
@@ -227,6 +239,7 @@ auto OnlineInvoiceCommunicator<M>::QueryTaxpayerOperation(
   FillEnvelope(request, requestId, login, password, taxNumber, xmlSignkey);
   request.software = std::move(*GetSoftwareType<typename M::SoftwareType>(softwareId));
   request.taxNumber = queriedTaxNumber;
+  if (CheckingBeforeSending(Settings())) request_rules::CheckTaxNumber("the queried tax number", queriedTaxNumber);
   return Send<typename M::QueryTaxpayerResponse>(address.uri, address.path, request, kNoExchangeKey);
 }
 
@@ -248,6 +261,9 @@ auto OnlineInvoiceCommunicator<M>::QueryOneInvoice(
   query.invoiceDirection = ParseDirection<Direction>(operationName, invoiceDirection);
   if (query.invoiceDirection == Direction::INBOUND) {
     query.supplierTaxNumber = supplierTaxNumber;
+    if (CheckingBeforeSending(Settings())) {
+      request_rules::CheckTaxNumber("the supplier's tax number (supplierTaxNumber)", supplierTaxNumber);
+    }
   }
   // -1 is the one value that means no batch index.
   if (batchIndex != -1) {
@@ -293,6 +309,10 @@ auto OnlineInvoiceCommunicator<M>::QueryInvoiceChainDigestOperation(
   query.invoiceDirection =
       ParseDirection<typename M::InvoiceDirectionType>("QueryInvoiceChainDigestOperation", invoiceDirection);
   query.taxNumber = chainTaxNumber;
+  if (CheckingBeforeSending(Settings())) {
+    request_rules::CheckPage(page);
+    request_rules::CheckTaxNumber("the partner's tax number (chainTaxNumber)", chainTaxNumber);
+  }
   return Send<typename M::QueryInvoiceChainDigestResponse>(address.uri, address.path, request, kNoExchangeKey);
 }
 
@@ -312,6 +332,7 @@ auto OnlineInvoiceCommunicator<M>::QueryTransactionListOperation(
   interval.dateTimeFrom = insDateFrom.ToUniversalTime();
   interval.dateTimeTo = insDateTo.ToUniversalTime();
   M::SetRequestStatus(request, requestStatus);
+  if (CheckingBeforeSending(Settings())) request_rules::CheckPage(page);
   return Send<typename M::QueryTransactionListResponse>(address.uri, address.path, request, kNoExchangeKey);
 }
 
@@ -329,6 +350,7 @@ auto OnlineInvoiceCommunicator<M>::QueryInvoiceDigestOperation(
       ParseDirection<typename M::InvoiceDirectionType>("QueryInvoiceDigestOperation", invoiceDirection);
   request.page = page;
   request.invoiceQueryParams = invoiceParams;
+  if (CheckingBeforeSending(Settings())) request_rules::CheckPage(page);
   return Send<typename M::QueryInvoiceDigestResponse>(address.uri, address.path, request, kNoExchangeKey);
 }
 

@@ -18,7 +18,9 @@
 #include "api/xml/PrettyPrinter.h"
 #include "api/xml/values/PlainText.h"
 #include "communication/FailureKindOf.h"
+#include "communication/BaseCommunicator.h"
 #include "communication/OperationFailure.h"
+#include "communication/RequestRules.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"
 
@@ -133,6 +135,7 @@ std::optional<std::string> RequestPipeline::SendRequest(
     // neither copied nor shifted for its log entry. An entry that cannot be
     // written ends the operation here: nothing has been sent yet.
     std::string requestText = api::xml::WriteMessage(requestType);
+    if (ReadSwitch(settings_, kCheckBeforeSending)) request_rules::CheckRequestSize(requestText.size());
     const std::string timestamp = log_.GetLogTimeStamp(kLogTimeStampFormat);
     const std::string_view requestEntry[] = {timestamp, requestText};
     log_.Log(requestEntry);

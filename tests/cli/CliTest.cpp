@@ -210,5 +210,15 @@ TEST_F(Cli, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(Run({"taxpayer", DefaultSimulatorUser().taxNumber}).status, 3);
 }
 
+// The tool checks requests before sending them: a tax number of seven
+// digits never reaches the service.
+TEST_F(Cli, RequestsAreCheckedBeforeSending) {
+  const auto before = simulator_.Stat("serviceRequests");
+  const CliRun run = Run({"taxpayer", "2458719"});
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find("Checked before sending: the queried tax number"), std::string::npos) << run.err;
+  EXPECT_EQ(simulator_.Stat("serviceRequests"), before);
+}
+
 }  // namespace
 }  // namespace kelvo::test

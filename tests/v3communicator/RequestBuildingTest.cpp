@@ -4,11 +4,14 @@
 // before anything is logged or sent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <openssl/evp.h>
 
 #include "api/xml/MessageReader.h"
 #include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
+#include "communication/OperationFailure.h"
 #include "communication/SignatureBase.h"
 #include "support/SimulatorProcess.h"
 #include "support/ZlibGzipFiles.h"
@@ -223,6 +226,74 @@ TEST_F(CompressedRequestBuilding, DocumentsGoCompressedAndTheirHashesCoverWhatIs
   const auto annulment = PostedAs<v3::ManageAnnulmentRequest>();
   const auto& annulled = annulment->annulmentOperations->front().invoiceAnnulment;
   EXPECT_EQ(std::string(annulled->begin(), annulled->end()), "<a/>");
+}
+
+class CheckedRequestBuilding : public RequestBuilding {
+ protected:
+  CheckedRequestBuilding() : RequestBuilding({{"checkBeforeSending", "true"}}) {}
+};
+
+// checkBeforeSending refuses what the service would refuse, naming the rule,
+// and sends nothing; without it the same requests go to the service.
+TEST_F(CheckedRequestBuilding, RequestsThatBreakTheServicesRulesAreRefusedBeforeSending) {
+  const SimulatorUser& u = DefaultSimulatorUser();
+  const auto taxpayer = [&](std::string requestId, std::string login, std::string taxNumber,
+                            std::optional<std::string> softwareId, std::string queried) {
+    return [=, this] {
+      return communicator_.QueryTaxpayerOperation(requestId, login, u.password, taxNumber, u.signKey, "", std::nullopt,
+                                                  softwareId, queried);
+    };
+  };
+  const std::vector<std::optional<std::string>> many(101, "<InvoiceData/>");
+  const std::string huge(8 * 1024 * 1024, 'x');  // 10.7 MB as base64
+  struct Row {
+    const char* what;
+    std::function<std::optional<std::string>()> call;
+    const char* rule;
+  };
+  const Row rows[] = {
+      {"a request identifier with a dash", taxpayer("REQ-1", u.login, u.taxNumber, std::nullopt, "24587193"),
+       "[+a-zA-Z0-9_]{1,30}"},
+      {"a request identifier of 31 characters",
+       taxpayer(std::string(31, 'R'), u.login, u.taxNumber, std::nullopt, "24587193"), "[+a-zA-Z0-9_]{1,30}"},
+      {"a login of five characters", taxpayer("REQ1", "abcde", u.taxNumber, std::nullopt, "24587193"),
+       "[a-zA-Z0-9]{6,15}"},
+      {"a full tax number in the user block", taxpayer("REQ1", u.login, "12345676-2-41", std::nullopt, "24587193"),
+       "the user block"},
+      {"a software identifier in lower case", taxpayer("REQ1", u.login, u.taxNumber, "kelvo-test-0000001", "24587193"),
+       "[0-9A-Z-]{18}"},
+      {"a queried tax number of seven digits", taxpayer("REQ1", u.login, u.taxNumber, std::nullopt, "2458719"),
+       "queried tax number"},
+      {"101 documents", [&] { return Submit(TextList(many), TextList(std::vector<std::optional<std::string>>(101, "CREATE"))); },
+       "at most 100 documents"},
+      {"a request over 10 MB", [&] { return Submit(List({"CREATE"}), List({huge})); }, "10485760 bytes"},
+      {"page 0", [&] {
+         return communicator_.QueryInvoiceDigestOperation("REQ1", u.login, u.password, u.taxNumber, u.signKey,
+                                                          std::nullopt, "OUTBOUND", 0, std::nullopt);
+       },
+       "pages count from 1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string why;
+    try {
+      EXPECT_FALSE(row.call().has_value());
+      why = Communication::Common::LastFailure().value_or("");
+    } catch (const std::exception& error) {
+      why = error.what();
+    }
+    EXPECT_THAT(why, HasSubstr(row.rule));
+    EXPECT_THAT(why, HasSubstr("Checked before sending"));
+    EXPECT_EQ(transport_.Posts(), 0);
+  }
+
+  folder_.Reconfigure({{"checkBeforeSending", std::nullopt}});
+  TestCommunicator unchecked;
+  unchecked.SetHttpTransport(transport_);
+  EXPECT_TRUE(unchecked.QueryTaxpayerOperation("REQ-1", "abcde", u.password, "1", u.signKey, "", std::nullopt,
+                                               "x", "1")
+                  .has_value());
+  EXPECT_EQ(transport_.Posts(), 1);
 }
 
 TEST_F(RequestBuilding, OperationHashesOfLargeDocumentsEqualTheDigestOfTheWholeText) {

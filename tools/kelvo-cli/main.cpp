@@ -78,6 +78,10 @@ Options:
                       carries the tool's results only
   --help              this text
 
+Every request is checked against the service's simple rules before it is sent
+(checkBeforeSending): at most 100 documents, at most 10 MB, the forms of the request
+identifier, login, software identifier and tax numbers.
+
 Credentials are never taken from the command line. Exit status:
   0  the service answered OK
   1  the service answered with an error, or (status --wait) an invoice was ABORTED or
@@ -175,13 +179,41 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// The configuration file of the working folder, read by the library through a
+// private copy that adds checkBeforeSending=true (the last listing of a key
+// wins): the tool refuses what the service would refuse before sending it.
+KelvoV3Communicator* CreateCheckingCommunicator(char** error) {
+  constexpr const char* kConfiguration = "Kelvo.Communication.dll.config";
+  std::string text;
+  try {
+    text = ReadText(kConfiguration);
+  } catch (const UsageError&) {
+    return KelvoV3Communicator_Create(error);  // the library tells what is missing
+  }
+  const std::size_t end = text.rfind("</appSettings>");
+  if (end == std::string::npos) return KelvoV3Communicator_Create(error);
+  text.insert(end, "<add key=\"checkBeforeSending\" value=\"true\"/>");
+  const auto copy = std::filesystem::temp_directory_path() /
+                    ("kelvo-cli-" + std::to_string(::getpid()) + ".config");
+  {
+    std::ofstream file(copy, std::ios::binary | std::ios::trunc);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    file << text;
+    if (!file) return KelvoV3Communicator_Create(error);
+  }
+  KelvoV3Communicator* communicator = KelvoV3Communicator_CreateFromFile(copy.c_str(), error);
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+  return communicator;
+}
+
 // A communicator of the library for the whole run, with the user's credentials.
 class Session {
  public:
   Session(Credentials credentials, bool printXml)
       : credentials_(std::move(credentials)), printXml_(printXml) {
     char* error = nullptr;
-    communicator_ = KelvoV3Communicator_Create(&error);
+    communicator_ = CreateCheckingCommunicator(&error);
     if (communicator_ == nullptr) {
       const std::string why = Take(error).value_or("unknown reason");
       throw std::runtime_error("the configuration cannot be used: " + why);
