@@ -11,10 +11,41 @@ beside API 3.0.
 """
 from __future__ import annotations
 
-from deviations import (AlternativeOrder, ConstructorDefault, DeclaredDefault, ExplicitPositions,
-                        TimestampWithTextTwin)
+from deviations import (AlternativeOrder, ChoiceIdentifier, ConstructorDefault, DeclaredDefault,
+                        ExplicitPositions, TimestampWithTextTwin)
 
-DEVIATIONS = [
+def _address_defaults(why_generation: str) -> list:
+    return [ConstructorDefault(
+        cls, "countryCode", "HU",
+        why=f"The schema declares countryCode with default HU. A new {cls} holds HU, so an address "
+            f"read without countryCode is written back with countryCode HU ({why_generation}).")
+        for cls in ("DetailedAddressType", "SimpleAddressType")]
+
+
+def _false_by_default(cls: str, members: list) -> list:
+    return [DeclaredDefault(
+        cls, member, "false",
+        why="The schema declares the optional boolean with default false. The class holds a plain "
+            "boolean without presence flag and writes the element only when it is true.")
+        for member in members]
+
+
+def _choice_identifiers() -> list:
+    return [
+        ChoiceIdentifier(
+            "ProductCodeType", "Item", "ItemChoiceType", ["productCodeOwnValue", "productCodeValue"],
+            why="Both alternatives are strings: the identifier names the element, the alternatives "
+                "in element-name order."),
+        ChoiceIdentifier(
+            "VatRateType", "Item", "ItemChoiceType1",
+            ["marginSchemeNoVat", "marginSchemeVat", "vatDomesticReverseCharge", "vatExemption",
+             "vatOutOfScope", "vatPercentage"],
+            why="Four alternatives are booleans: the identifier names the element, the alternatives "
+                "in element-name order."),
+    ]
+
+
+MESSAGE_DEVIATIONS = [
     TimestampWithTextTwin(
         "BasicHeaderType", "timestamp", "timestampString",
         why="As in API 3.0: the class holds the instant as date-time member timestamp "
@@ -30,12 +61,23 @@ DEVIATIONS = [
         why="The schema declares the optional element with default false. The class holds "
             "a plain boolean without presence flag and writes the element only when it is "
             "true."),
-    ConstructorDefault(
-        "DetailedAddressType", "countryCode", "HU",
-        why="The schema declares countryCode with default HU. A new address holds HU, so an "
-            "address read without countryCode is written back with countryCode HU."),
     AlternativeOrder(
         "InvoiceReferenceDataType", "Item", ["modificationIndex", "modificationTimestamp"],
         why="As in API 3.0: the alternatives are listed by element name; the value still "
             "selects the element."),
 ]
+
+# The invoice, annulment and metrics documents (/OSA/2.0/data, annul,
+# metrics): what the schemas alone do not fix. The address defaults also
+# serve the messages, which share DetailedAddressType.
+DOCUMENT_DEVIATIONS = (
+    _address_defaults("API 2.0")
+    + _false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
+                                     "obligatedForProductFee", "netaDeclaration"])
+    + _false_by_default("SupplierInfoType", ["individualExemption"])
+    + _false_by_default("InvoiceDetailType", ["periodicalSettlement", "smallBusinessIndicator",
+                                              "selfBillingIndicator", "cashAccountingIndicator"])
+    + _choice_identifiers()
+)
+
+DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS

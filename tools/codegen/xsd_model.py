@@ -27,6 +27,10 @@ schema of the service:
    from it, directly or indirectly (the xsi:type subclasses).
 9. An all group gives its members in schema order, as a sequence does; the
    reader finds elements by name, so any order it admits is read.
+10. A date-time type whose pattern demands exactly three fraction digits and
+   "Z" (the API 1.x TimestampType) marks its members with the fixed text form
+   HeaderTimestamp, so that a zero fraction is not dropped when written; the
+   driver keeps the mark for the document classes only.
 
 Only the Python standard library is used.
 """
@@ -57,6 +61,10 @@ BUILTIN_KINDS = {
     "nonNegativeInteger": "nonneg",
     "positiveInteger": "nonneg",
 }
+
+# The end of a date-time pattern that demands exactly three fraction digits
+# and "Z" (no optional group).
+MILLISECOND_UTC_PATTERN = re.compile(r"^[^?*]*\\d\{3\}Z$")
 
 # Kinds whose members are present or absent by themselves (no presence flag).
 NULLABLE_KINDS = {"string", "bytes", "nonneg", "class"}
@@ -100,6 +108,7 @@ class Member:
     twin: Optional[str] = None       # the member whose text face this member is
     text_form: Optional[str] = None  # of a text face: the value kind of its text
     min_occurs: int = 1              # as the schema says (for checks only)
+    fixed_form: Optional[str] = None  # value kind whose text form the schema type fixes (rule 10)
 
 
 @dataclass
@@ -215,6 +224,17 @@ class SchemaSet:
             return "enum", values
         return self.simple_kind(self.qname(restriction, restriction.get("base")))
 
+    def fixed_form(self, key: tuple) -> Optional[str]:
+        """The fixed text form of a date-time type (rule 10), if it has one."""
+        node = self.simple.get(key)
+        restriction = node.find(f"{{{XS}}}restriction") if node is not None else None
+        if restriction is None:
+            return None
+        patterns = [p.get("value") for p in restriction.findall(f"{{{XS}}}pattern")]
+        if patterns and all(MILLISECOND_UTC_PATTERN.search(p) for p in patterns):
+            return "HeaderTimestamp"
+        return self.fixed_form(self.qname(restriction, restriction.get("base")))
+
     def is_simple(self, key: tuple) -> bool:
         return key[0] == XS or key in self.simple
 
@@ -284,6 +304,10 @@ class ModelBuilder:
             return Member(name, "element", name, kind, tname, form="wrapped",
                           item=inner.get("name"), presence="present", min_occurs=min_occurs)
         kind, tname = self.value_of(particle)
+        if kind == "datetime":
+            form = self.s.fixed_form(type_key)
+        else:
+            form = None
         if max_occurs > 1:
             return Member(name, "element", name, kind, tname, form="repeated",
                           presence="present", min_occurs=min_occurs)
@@ -293,7 +317,8 @@ class ModelBuilder:
             presence = "flag"
         else:
             presence = "always"
-        return Member(name, "element", name, kind, tname, presence=presence, min_occurs=min_occurs)
+        return Member(name, "element", name, kind, tname, presence=presence, min_occurs=min_occurs,
+                      fixed_form=form)
 
     def choice_member(self, cls: ClassModel, choice) -> Member:
         alternatives = []
