@@ -27,7 +27,9 @@ schema of the service:
    from it, directly or indirectly (the xsi:type subclasses).
 9. An all group gives its members in schema order, as a sequence does; the
    reader finds elements by name, so any order it admits is read.
-10. A date-time type whose pattern demands exactly three fraction digits and
+10. An element whose name is a C++ keyword ("case") is held by a member of
+   that name with "_" appended; the element keeps its name.
+11. A date-time type whose pattern demands exactly three fraction digits and
    "Z" (the API 1.x TimestampType) marks its members with the fixed text form
    HeaderTimestamp, so that a zero fraction is not dropped when written; the
    driver keeps the mark for the document classes only.
@@ -65,6 +67,15 @@ BUILTIN_KINDS = {
 # The end of a date-time pattern that demands exactly three fraction digits
 # and "Z" (no optional group).
 MILLISECOND_UTC_PATTERN = re.compile(r"^[^?*]*\\d\{3\}Z$")
+
+# Element names that cannot name a C++ member (rule 10).
+CPP_KEYWORDS = {"case", "class", "default", "delete", "namespace", "new", "operator", "private",
+                "public", "register", "switch", "template", "this", "union", "unsigned"}
+
+
+def member_name(element: str) -> str:
+    return element + "_" if element in CPP_KEYWORDS else element
+
 
 # Kinds whose members are present or absent by themselves (no presence flag).
 NULLABLE_KINDS = {"string", "bytes", "nonneg", "class"}
@@ -108,7 +119,7 @@ class Member:
     twin: Optional[str] = None       # the member whose text face this member is
     text_form: Optional[str] = None  # of a text face: the value kind of its text
     min_occurs: int = 1              # as the schema says (for checks only)
-    fixed_form: Optional[str] = None  # value kind whose text form the schema type fixes (rule 10)
+    fixed_form: Optional[str] = None  # value kind whose text form the schema type fixes (rule 11)
 
 
 @dataclass
@@ -225,7 +236,7 @@ class SchemaSet:
         return self.simple_kind(self.qname(restriction, restriction.get("base")))
 
     def fixed_form(self, key: tuple) -> Optional[str]:
-        """The fixed text form of a date-time type (rule 10), if it has one."""
+        """The fixed text form of a date-time type (rule 11), if it has one."""
         node = self.simple.get(key)
         restriction = node.find(f"{{{XS}}}restriction") if node is not None else None
         if restriction is None:
@@ -294,14 +305,15 @@ class ModelBuilder:
             name, ns_path(uri), [(enum_member_name(v), v) for v in values])
 
     def element_member(self, particle) -> Member:
-        name = particle.get("name")
+        element = particle.get("name")
+        name = member_name(element)
         min_occurs = _occurs(particle, "minOccurs", 1)
         max_occurs = _occurs(particle, "maxOccurs", 1)
         type_key = self.s.qname(particle, particle.get("type"))
         inner = self.wrapper_item(type_key)
         if inner is not None:
             kind, tname = self.value_of(inner)
-            return Member(name, "element", name, kind, tname, form="wrapped",
+            return Member(name, "element", element, kind, tname, form="wrapped",
                           item=inner.get("name"), presence="present", min_occurs=min_occurs)
         kind, tname = self.value_of(particle)
         if kind == "datetime":
@@ -309,7 +321,7 @@ class ModelBuilder:
         else:
             form = None
         if max_occurs > 1:
-            return Member(name, "element", name, kind, tname, form="repeated",
+            return Member(name, "element", element, kind, tname, form="repeated",
                           presence="present", min_occurs=min_occurs)
         if kind in NULLABLE_KINDS:
             presence = "present"
@@ -317,7 +329,7 @@ class ModelBuilder:
             presence = "flag"
         else:
             presence = "always"
-        return Member(name, "element", name, kind, tname, presence=presence, min_occurs=min_occurs,
+        return Member(name, "element", element, kind, tname, presence=presence, min_occurs=min_occurs,
                       fixed_form=form)
 
     def choice_member(self, cls: ClassModel, choice) -> Member:
