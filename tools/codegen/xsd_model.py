@@ -14,7 +14,8 @@ schema of the service:
 4. An optional element of a value kind other than the text-like kinds gets a
    presence flag `<member>Specified`. Strings, byte sequences, non-negative
    integer texts, nested objects, lists and choices are present or absent.
-5. A choice of single elements is a member `Item`, a repeated choice `Items`;
+5. A choice of single elements is a member `Item`, a repeated choice (or one
+   with a repeated alternative) `Items`;
    where two alternatives share a value kind or class, a choice identifier
    `ItemElementName` of an `ItemChoiceType...` enumeration names the element.
 6. A complex type holding nothing but one repeated element, and serving as no
@@ -341,7 +342,10 @@ class ModelBuilder:
                 raise ValueError(f"{cls.name}: nested particle in a choice is not supported")
             kind, tname = self.value_of(alt)
             alternatives.append(Alternative(alt.get("name"), kind, tname))
-        repeated = _occurs(choice, "maxOccurs", 1) > 1
+        # A choice that repeats, or one of whose alternatives repeats, holds a
+        # list: one entry per element, in document order.
+        repeated = _occurs(choice, "maxOccurs", 1) > 1 or any(
+            _occurs(alt, "maxOccurs", 1) > 1 for alt in choice if alt.tag == f"{{{XS}}}element")
         member = Member("Items" if repeated else "Item", "element", None, "choice",
                         form="repeated" if repeated else None, presence="present",
                         alternatives=alternatives, min_occurs=_occurs(choice, "minOccurs", 1))
