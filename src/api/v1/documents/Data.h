@@ -457,7 +457,7 @@ struct SummarySimplifiedType : xml::MessageObject {
 
 // type SummaryType in /OSA/1.0/data
 struct SummaryType : xml::MessageObject {
-  std::optional<std::variant<SummaryNormalType, SummarySimplifiedType>> Item;
+  std::optional<std::vector<std::variant<SummaryNormalType, SummarySimplifiedType>>> Items;
   xml::Decimal invoiceGrossAmount;
   bool invoiceGrossAmountSpecified = false;
 

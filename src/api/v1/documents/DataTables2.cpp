@@ -169,11 +169,11 @@ const xml::ClassInfo& SummarySimplifiedType::Info() {
 
 const xml::ClassInfo& SummaryType::Info() {
   using M = SummaryType;
-  static constexpr xml::ChoiceAlternative itemAlternatives[] = {
-      xml::Alternative<&M::Item, 0>("summaryNormal"),
-      xml::Alternative<&M::Item, 1>("summarySimplified")};
+  static constexpr xml::ChoiceAlternative itemsAlternatives[] = {
+      xml::Alternative<&M::Items, 0>("summaryNormal"),
+      xml::Alternative<&M::Items, 1>("summarySimplified")};
   static constexpr xml::MemberInfo members[] = {
-      xml::Choice<&M::Item>("Item", itemAlternatives),
+      xml::Choice<&M::Items>("Items", itemsAlternatives),
       xml::Flagged<&M::invoiceGrossAmount, &M::invoiceGrossAmountSpecified>("invoiceGrossAmount")};
   static constexpr auto info = xml::MakeClass<M>("SummaryType", xml::ns::DataV1, members);
   return info;

@@ -563,7 +563,7 @@ struct SummaryGrossDataType : xml::MessageObject {
 
 // type SummaryType in /OSA/3.0/data
 struct SummaryType : xml::MessageObject {
-  std::optional<std::variant<SummaryNormalType, SummarySimplifiedType>> Item;
+  std::optional<std::vector<std::variant<SummaryNormalType, SummarySimplifiedType>>> Items;
   std::optional<SummaryGrossDataType> summaryGrossData;
 
   static const xml::ClassInfo& Info();
@@ -593,7 +593,7 @@ struct BatchInvoiceType : xml::MessageObject {
 
 // type InvoiceMainType in /OSA/3.0/data
 struct InvoiceMainType : xml::MessageObject {
-  std::optional<std::variant<InvoiceType, BatchInvoiceType>> Item;
+  std::optional<std::vector<std::variant<InvoiceType, BatchInvoiceType>>> Items;
 
   static const xml::ClassInfo& Info();
   const xml::ClassInfo& GetClassInfo() const override { return Info(); }

@@ -41,11 +41,11 @@ const xml::ClassInfo& InvoiceHeadType::Info() {
 
 const xml::ClassInfo& InvoiceMainType::Info() {
   using M = InvoiceMainType;
-  static constexpr xml::ChoiceAlternative itemAlternatives[] = {
-      xml::Alternative<&M::Item, 0>("invoice"),
-      xml::Alternative<&M::Item, 1>("batchInvoice")};
+  static constexpr xml::ChoiceAlternative itemsAlternatives[] = {
+      xml::Alternative<&M::Items, 0>("invoice"),
+      xml::Alternative<&M::Items, 1>("batchInvoice")};
   static constexpr xml::MemberInfo members[] = {
-      xml::Choice<&M::Item>("Item", itemAlternatives)};
+      xml::Choice<&M::Items>("Items", itemsAlternatives)};
   static constexpr auto info = xml::MakeClass<M>("InvoiceMainType", xml::ns::DataV3, members);
   return info;
 }

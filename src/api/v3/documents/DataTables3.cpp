@@ -80,11 +80,11 @@ const xml::ClassInfo& SummarySimplifiedType::Info() {
 
 const xml::ClassInfo& SummaryType::Info() {
   using M = SummaryType;
-  static constexpr xml::ChoiceAlternative itemAlternatives[] = {
-      xml::Alternative<&M::Item, 0>("summaryNormal"),
-      xml::Alternative<&M::Item, 1>("summarySimplified")};
+  static constexpr xml::ChoiceAlternative itemsAlternatives[] = {
+      xml::Alternative<&M::Items, 0>("summaryNormal"),
+      xml::Alternative<&M::Items, 1>("summarySimplified")};
   static constexpr xml::MemberInfo members[] = {
-      xml::Choice<&M::Item>("Item", itemAlternatives),
+      xml::Choice<&M::Items>("Items", itemsAlternatives),
       xml::Element<&M::summaryGrossData>("summaryGrossData")};
   static constexpr auto info = xml::MakeClass<M>("SummaryType", xml::ns::DataV3, members);
   return info;
