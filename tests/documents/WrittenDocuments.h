@@ -1,7 +1,8 @@
 #pragma once
-// Documents of our own making for API 2.0 and 1.x, valid against their
-// schemas, that exercise the shapes the service's samples do not: wrapped
-// lists, choice identifiers, declared defaults, "02_aa", the 1.x annulment.
+// Documents of our own making, valid against their schemas, that exercise
+// what the service's invoice samples do not: the API 2.0 and 1.x invoices
+// (wrapped lists, choice identifiers, declared defaults, "02_aa"), the
+// annulments (the 1.x one inside Invoice) and the metrics answers.
 namespace kelvo::test {
 
 inline constexpr const char* kApi2Invoice = R"(
@@ -222,6 +223,89 @@ inline constexpr const char* kApi2Annulment = R"(
   <annulmentCode>ERRATIC_INVOICE_ISSUE_DATE</annulmentCode>
   <annulmentReason>Rossz datum</annulmentReason>
 </InvoiceAnnulment>
+)";
+
+inline constexpr const char* kApi3MetricsResponse = R"(
+<QueryServiceMetricsResponse xmlns="http://schemas.nav.gov.hu/OSA/3.0/metrics" xmlns:common="http://schemas.nav.gov.hu/NTCA/1.0/common">
+  <result>
+    <common:funcCode>OK</common:funcCode>
+  </result>
+  <metricsLastUpdateTime>2021-03-04T05:06:00.25Z</metricsLastUpdateTime>
+  <metric>
+    <metricDefinition>
+      <metricName>invoice_count</metricName>
+      <metricType>COUNTER</metricType>
+      <metricDescription>
+        <language>HU</language>
+        <localizedDescription>Szamlak szama</localizedDescription>
+      </metricDescription>
+      <metricDescription>
+        <language>EN</language>
+        <localizedDescription>Number of invoices</localizedDescription>
+      </metricDescription>
+      <metricDescription>
+        <language>DE</language>
+        <localizedDescription>Anzahl der Rechnungen</localizedDescription>
+      </metricDescription>
+    </metricDefinition>
+    <metricValues>
+      <value>1250.50</value>
+      <timestamp>2021-03-04T05:05:00Z</timestamp>
+    </metricValues>
+  </metric>
+</QueryServiceMetricsResponse>
+)";
+
+inline constexpr const char* kApi3MetricsListResponse = R"(
+<QueryServiceMetricsListResponse xmlns="http://schemas.nav.gov.hu/OSA/3.0/metrics">
+  <metricDefinition>
+    <metricName>queue_length</metricName>
+    <metricType>GAUGE</metricType>
+    <metricDescription>
+      <language>HU</language>
+      <localizedDescription>Sor hossza</localizedDescription>
+    </metricDescription>
+    <metricDescription>
+      <language>EN</language>
+      <localizedDescription>Queue length</localizedDescription>
+    </metricDescription>
+    <metricDescription>
+      <language>DE</language>
+      <localizedDescription>Warteschlange</localizedDescription>
+    </metricDescription>
+  </metricDefinition>
+</QueryServiceMetricsListResponse>
+)";
+
+inline constexpr const char* kApi2MetricsResponse = R"(
+<QueryServiceMetricsResponse xmlns="http://schemas.nav.gov.hu/OSA/2.0/metrics" xmlns:api="http://schemas.nav.gov.hu/OSA/2.0/api">
+  <result>
+    <api:funcCode>OK</api:funcCode>
+  </result>
+  <metricsLastUpdateTime>2021-03-04T05:06:00.25Z</metricsLastUpdateTime>
+  <metric>
+    <metricDefinition>
+      <metricName>invoice_count</metricName>
+      <metricType>COUNTER</metricType>
+      <metricDescription>
+        <language>HU</language>
+        <localizedDescription>Szamlak szama</localizedDescription>
+      </metricDescription>
+      <metricDescription>
+        <language>EN</language>
+        <localizedDescription>Number of invoices</localizedDescription>
+      </metricDescription>
+      <metricDescription>
+        <language>DE</language>
+        <localizedDescription>Anzahl der Rechnungen</localizedDescription>
+      </metricDescription>
+    </metricDefinition>
+    <metricValues>
+      <value>1250.50</value>
+      <timestamp>2021-03-04T05:05:00Z</timestamp>
+    </metricValues>
+  </metric>
+</QueryServiceMetricsResponse>
 )";
 
 }  // namespace kelvo::test

@@ -1,5 +1,5 @@
-// Documents of API 2.0 and 1.x made here, and the shapes the schemas alone do
-// not fix: they read, write back saying the same, and stay valid.
+// Documents made here for every generation, and the shapes the schemas alone
+// do not fix: they read, write back saying the same, and stay valid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +50,9 @@ TEST(WrittenDocuments, ReadAndWriteBackSayingTheSameValidByTheirSchemas) {
       {"API 1.0 invoice", "1.0", "api-1.0", kApi1Invoice},
       {"API 1.1 annulment (.000Z kept)", "1.1", "api-1.1", kApi1Annulment},
       {"API 1.0 annulment (.000Z kept)", "1.0", "api-1.0", kApi1Annulment},
+      {"API 3.0 metrics", "3.0", "api-3.0", kApi3MetricsResponse},
+      {"API 3.0 metrics list", "3.0", "api-3.0", kApi3MetricsListResponse},
+      {"API 2.0 metrics", "2.0", "api-2.0", kApi2MetricsResponse},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
