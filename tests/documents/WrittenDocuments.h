@@ -3,6 +3,9 @@
 // what the service's invoice samples do not: the API 2.0 and 1.x invoices
 // (wrapped lists, choice identifiers, declared defaults, "02_aa"), the
 // annulments (the 1.x one inside Invoice) and the metrics answers.
+#include <string>
+#include <utility>
+
 namespace kelvo::test {
 
 inline constexpr const char* kApi2Invoice = R"(
@@ -277,35 +280,15 @@ inline constexpr const char* kApi3MetricsListResponse = R"(
 </QueryServiceMetricsListResponse>
 )";
 
-inline constexpr const char* kApi2MetricsResponse = R"(
-<QueryServiceMetricsResponse xmlns="http://schemas.nav.gov.hu/OSA/2.0/metrics" xmlns:api="http://schemas.nav.gov.hu/OSA/2.0/api">
-  <result>
-    <api:funcCode>OK</api:funcCode>
-  </result>
-  <metricsLastUpdateTime>2021-03-04T05:06:00.25Z</metricsLastUpdateTime>
-  <metric>
-    <metricDefinition>
-      <metricName>invoice_count</metricName>
-      <metricType>COUNTER</metricType>
-      <metricDescription>
-        <language>HU</language>
-        <localizedDescription>Szamlak szama</localizedDescription>
-      </metricDescription>
-      <metricDescription>
-        <language>EN</language>
-        <localizedDescription>Number of invoices</localizedDescription>
-      </metricDescription>
-      <metricDescription>
-        <language>DE</language>
-        <localizedDescription>Anzahl der Rechnungen</localizedDescription>
-      </metricDescription>
-    </metricDefinition>
-    <metricValues>
-      <value>1250.50</value>
-      <timestamp>2021-03-04T05:05:00Z</timestamp>
-    </metricValues>
-  </metric>
-</QueryServiceMetricsResponse>
-)";
+// The API 2.0 metrics answer is the API 3.0 one in the API 2.0 namespaces:
+// its result block is the API 2.0 api namespace's.
+inline std::string Api2MetricsResponse() {
+  std::string text = kApi3MetricsResponse;
+  const std::pair<std::string, std::string> renames[] = {
+      {"OSA/3.0/metrics", "OSA/2.0/metrics"},
+      {"xmlns:common=\"http://schemas.nav.gov.hu/NTCA/1.0/common\"", "xmlns:common=\"http://schemas.nav.gov.hu/OSA/2.0/api\""}};
+  for (const auto& [from, to] : renames) text.replace(text.find(from), from.size(), to);
+  return text;
+}
 
 }  // namespace kelvo::test

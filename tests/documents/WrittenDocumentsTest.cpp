@@ -39,7 +39,7 @@ struct WrittenCase {
   const char* name;
   const char* generation;
   const char* schema;
-  const char* document;
+  std::string document;
 };
 
 TEST(WrittenDocuments, ReadAndWriteBackSayingTheSameValidByTheirSchemas) {
@@ -52,7 +52,7 @@ TEST(WrittenDocuments, ReadAndWriteBackSayingTheSameValidByTheirSchemas) {
       {"API 1.0 annulment (.000Z kept)", "1.0", "api-1.0", kApi1Annulment},
       {"API 3.0 metrics", "3.0", "api-3.0", kApi3MetricsResponse},
       {"API 3.0 metrics list", "3.0", "api-3.0", kApi3MetricsListResponse},
-      {"API 2.0 metrics", "2.0", "api-2.0", kApi2MetricsResponse},
+      {"API 2.0 metrics", "2.0", "api-2.0", Api2MetricsResponse()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

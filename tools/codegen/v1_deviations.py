@@ -12,37 +12,8 @@ flag is set.
 """
 from __future__ import annotations
 
-from deviations import ChoiceIdentifier, ConstructorDefault, DeclaredDefault, TimestampWithTextTwin
-
-def _address_defaults(why_generation: str) -> list:
-    return [ConstructorDefault(
-        cls, "countryCode", "HU",
-        why=f"The schema declares countryCode with default HU. A new {cls} holds HU, so an address "
-            f"read without countryCode is written back with countryCode HU ({why_generation}).")
-        for cls in ("DetailedAddressType", "SimpleAddressType")]
-
-
-def _false_by_default(cls: str, members: list) -> list:
-    return [DeclaredDefault(
-        cls, member, "false",
-        why="The schema declares the optional boolean with default false. The class holds a plain "
-            "boolean without presence flag and writes the element only when it is true.")
-        for member in members]
-
-
-def _choice_identifiers() -> list:
-    return [
-        ChoiceIdentifier(
-            "ProductCodeType", "Item", "ItemChoiceType", ["productCodeOwnValue", "productCodeValue"],
-            why="Both alternatives are strings: the identifier names the element, the alternatives "
-                "in element-name order."),
-        ChoiceIdentifier(
-            "VatRateType", "Item", "ItemChoiceType1",
-            ["marginSchemeNoVat", "marginSchemeVat", "vatDomesticReverseCharge", "vatExemption",
-             "vatOutOfScope", "vatPercentage"],
-            why="Four alternatives are booleans: the identifier names the element, the alternatives "
-                "in element-name order."),
-    ]
+from deviations import ConstructorDefault, DeclaredDefault, TimestampWithTextTwin
+from legacy_document_deviations import address_defaults, choice_identifiers, false_by_default
 
 
 MESSAGE_DEVIATIONS = [
@@ -81,12 +52,12 @@ MESSAGE_DEVIATIONS = [
 # TimestampType of annulmentTimestamp keeps its three fraction digits by rule
 # 10 of xsd_model.py.
 DOCUMENT_DEVIATIONS = (
-    _address_defaults("API 1.x")
-    + _false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
+    address_defaults("API 1.x")
+    + false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
                                      "obligatedForProductFee", "netaDeclaration"])
-    + _false_by_default("InvoiceDataType", ["selfBillingIndicator", "cashAccountingIndicator"])
-    + _false_by_default("SupplierInfoType", ["individualExemption"])
-    + _choice_identifiers()
+    + false_by_default("InvoiceDataType", ["selfBillingIndicator", "cashAccountingIndicator"])
+    + false_by_default("SupplierInfoType", ["individualExemption"])
+    + choice_identifiers()
 )
 
 DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS

@@ -11,38 +11,8 @@ beside API 3.0.
 """
 from __future__ import annotations
 
-from deviations import (AlternativeOrder, ChoiceIdentifier, ConstructorDefault, DeclaredDefault,
-                        ExplicitPositions, TimestampWithTextTwin)
-
-def _address_defaults(why_generation: str) -> list:
-    return [ConstructorDefault(
-        cls, "countryCode", "HU",
-        why=f"The schema declares countryCode with default HU. A new {cls} holds HU, so an address "
-            f"read without countryCode is written back with countryCode HU ({why_generation}).")
-        for cls in ("DetailedAddressType", "SimpleAddressType")]
-
-
-def _false_by_default(cls: str, members: list) -> list:
-    return [DeclaredDefault(
-        cls, member, "false",
-        why="The schema declares the optional boolean with default false. The class holds a plain "
-            "boolean without presence flag and writes the element only when it is true.")
-        for member in members]
-
-
-def _choice_identifiers() -> list:
-    return [
-        ChoiceIdentifier(
-            "ProductCodeType", "Item", "ItemChoiceType", ["productCodeOwnValue", "productCodeValue"],
-            why="Both alternatives are strings: the identifier names the element, the alternatives "
-                "in element-name order."),
-        ChoiceIdentifier(
-            "VatRateType", "Item", "ItemChoiceType1",
-            ["marginSchemeNoVat", "marginSchemeVat", "vatDomesticReverseCharge", "vatExemption",
-             "vatOutOfScope", "vatPercentage"],
-            why="Four alternatives are booleans: the identifier names the element, the alternatives "
-                "in element-name order."),
-    ]
+from deviations import AlternativeOrder, DeclaredDefault, ExplicitPositions, TimestampWithTextTwin
+from legacy_document_deviations import address_defaults, choice_identifiers, false_by_default
 
 
 MESSAGE_DEVIATIONS = [
@@ -71,13 +41,13 @@ MESSAGE_DEVIATIONS = [
 # metrics): what the schemas alone do not fix. The address defaults also
 # serve the messages, which share DetailedAddressType.
 DOCUMENT_DEVIATIONS = (
-    _address_defaults("API 2.0")
-    + _false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
+    address_defaults("API 2.0")
+    + false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
                                      "obligatedForProductFee", "netaDeclaration"])
-    + _false_by_default("SupplierInfoType", ["individualExemption"])
-    + _false_by_default("InvoiceDetailType", ["periodicalSettlement", "smallBusinessIndicator",
+    + false_by_default("SupplierInfoType", ["individualExemption"])
+    + false_by_default("InvoiceDetailType", ["periodicalSettlement", "smallBusinessIndicator",
                                               "selfBillingIndicator", "cashAccountingIndicator"])
-    + _choice_identifiers()
+    + choice_identifiers()
 )
 
 DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS
