@@ -442,9 +442,11 @@ KELVO_EXPORT int32_t KELVO_CALL KelvoLegacyCommunicator_Logger(KelvoLegacyCommun
  *
  * Returns a new string (ReleaseResultString), or null with the reason in
  * KelvoLastErrorText when the generation is unknown, an argument is null or
- * not UTF-8, the document is larger than 32 MiB, is not well-formed, has a
- * DOCTYPE, has a root element that is no document of that generation, or a
- * value does not read (a number, date, enumeration text ...). */
+ * not UTF-8, the document is larger than 16 MiB (or makes objects far larger
+ * than its text, as a hostile one of empty elements does), is not
+ * well-formed, has a DOCTYPE, has a root element that is no document of that
+ * generation, or a value does not read (a number, date, enumeration text
+ * ...). */
 KELVO_EXPORT char* KELVO_CALL KelvoRewriteDocument(const char* generation, const char* documentXml);
 
 #ifdef __cplusplus

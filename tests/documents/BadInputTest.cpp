@@ -14,6 +14,14 @@ using api::documents::DocumentError;
 
 const std::string kInvoiceOpen = R"(<InvoiceData xmlns="http://schemas.nav.gov.hu/OSA/3.0/data">)";
 
+// An invoice of empty lines: seven bytes of text each, a whole line object
+// each when read.
+std::string EmptyLines(std::size_t count) {
+  std::string text = kInvoiceOpen + "<invoiceMain><invoice><invoiceLines>";
+  for (std::size_t i = 0; i < count; ++i) text += "<line/>";
+  return text + "</invoiceLines></invoice></invoiceMain></InvoiceData>";
+}
+
 std::string Nested(int depth) {
   std::string text = kInvoiceOpen;
   for (int i = 0; i < depth; ++i) text += "<a>";
@@ -58,6 +66,7 @@ TEST(DocumentBadInput, FailsWithTheReason) {
        "does not read"},
       {"invalid UTF-8", "3.0", kInvoiceOpen + "<invoiceNumber>\xC3\x28</invoiceNumber></InvoiceData>",
        "does not read"},
+      {"an object for every seven bytes", "3.0", EmptyLines(500000), "more objects than"},
       {"100 MB of text", "3.0", kInvoiceOpen + "<invoiceNumber>" + std::string(100u << 20, 'x'), "larger than"},
   };
   for (const auto& c : cases) {

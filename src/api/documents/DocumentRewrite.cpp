@@ -62,7 +62,9 @@ std::string RewriteDocument(std::string_view generationText, std::string_view do
   }
   try {
     const xml::ClassInfo& rootClass = RootClassOf(generation, xml::ReadRootElementName(documentXml));
-    return xml::WriteMessage(*xml::ReadMessage(documentXml, rootClass));
+    xml::ReadLimits limits;
+    limits.maxObjectBytes = kObjectBytesPerTextByte * documentXml.size() + kObjectBytesAllowance;
+    return xml::WriteMessage(*xml::ReadMessage(documentXml, rootClass, limits));
   } catch (const platform::XmlParseError& error) {
     throw DocumentError(std::string("the document cannot be parsed: ") + error.what());
   } catch (const xml::MessageReadError& error) {
