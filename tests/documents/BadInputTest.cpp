@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api/documents/DocumentRewrite.h"
-#include "documents/DocumentLeaves.h"
+#include "documents/DocumentNodes.h"
 
 namespace kelvo::test {
 namespace {

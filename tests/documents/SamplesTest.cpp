@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "documents/DocumentLeaves.h"
+#include "documents/DocumentNodes.h"
 #include "support/ApiSchema.h"
 #include "support/TestPaths.h"
 

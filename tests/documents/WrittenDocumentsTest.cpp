@@ -10,7 +10,7 @@
 #include "api/v3/documents/Documents.h"
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
-#include "documents/DocumentLeaves.h"
+#include "documents/DocumentNodes.h"
 #include "documents/WrittenDocuments.h"
 #include "support/ApiSchema.h"
 #include "support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "documents/DocumentLeaves.h"
+#include "documents/DocumentNodes.h"
 
 #include "api/documents/DocumentRewrite.h"
 #include "api/xml/Namespaces.h"
