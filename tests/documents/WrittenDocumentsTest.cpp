@@ -120,7 +120,8 @@ TEST(WrittenDocuments, Api3CustomerVatDataAndGlnListsAreWrittenAsTheSchemaSays) 
   EXPECT_EQ(vatData->ItemElementName, v3::ItemChoiceType::customerTaxNumber);
   const std::string asTaxNumber = api::xml::WriteMessage(*invoice);
   const auto nodes = DocumentNodesOf(asTaxNumber);
-  const auto at = std::find_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.localName == "customerTaxNumber"; });
+  const auto at =
+      std::find_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.localName == "customerTaxNumber"; });
   ASSERT_NE(at, nodes.end());
   EXPECT_EQ(at->namespaceUri, std::string(api::xml::ns::DataV3));
   EXPECT_EQ((at + 1)->localName, "taxpayerId");
@@ -154,7 +155,8 @@ TEST(WrittenDocuments, AnApi1InvoiceHoldingAnAnnulmentHasOneChild) {
   ASSERT_GE(nodes.size(), 2u);
   EXPECT_EQ(nodes[0].localName, "Invoice");
   EXPECT_EQ(nodes[1].localName, "invoiceAnnulment");
-  EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.localName == "invoiceExchange"; }), 0);
+  EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.localName == "invoiceExchange"; }),
+            0);
   EXPECT_NE(written.find("<annulmentTimestamp>2019-05-03T08:15:00.000Z</annulmentTimestamp>"), std::string::npos)
       << written;
 }

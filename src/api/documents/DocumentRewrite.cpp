@@ -19,12 +19,12 @@ struct Generation {
   std::span<const xml::ClassInfoFn> roots;
 };
 
-constexpr std::array<xml::ClassInfoFn, 4> kV3Roots = {
-    &v3::InvoiceData::Info, &v3::InvoiceAnnulment::Info, &v3::QueryServiceMetricsResponse::Info,
-    &v3::QueryServiceMetricsListResponse::Info};
-constexpr std::array<xml::ClassInfoFn, 4> kV2Roots = {
-    &v2::InvoiceData::Info, &v2::InvoiceAnnulment::Info, &v2::QueryServiceMetricsResponse::Info,
-    &v2::QueryServiceMetricsListResponse::Info};
+constexpr std::array<xml::ClassInfoFn, 4> kV3Roots = {&v3::InvoiceData::Info, &v3::InvoiceAnnulment::Info,
+                                                      &v3::QueryServiceMetricsResponse::Info,
+                                                      &v3::QueryServiceMetricsListResponse::Info};
+constexpr std::array<xml::ClassInfoFn, 4> kV2Roots = {&v2::InvoiceData::Info, &v2::InvoiceAnnulment::Info,
+                                                      &v2::QueryServiceMetricsResponse::Info,
+                                                      &v2::QueryServiceMetricsListResponse::Info};
 // API 1.x: the annulment is an alternative of the invoice document. The 1.1
 // classes serve 1.0 documents too, whose schema is a subset.
 constexpr std::array<xml::ClassInfoFn, 1> kV1Roots = {&v1::Invoice::Info};
@@ -49,8 +49,8 @@ const xml::ClassInfo& RootClassOf(const Generation& generation, const xml::RootE
     const xml::ClassInfo& candidate = info();
     if (candidate.name == root.localName && candidate.typeNamespace == root.namespaceUri) return candidate;
   }
-  throw DocumentError("the root element {" + root.namespaceUri + "}" + root.localName +
-                      " is no document root of API " + std::string(generation.text));
+  throw DocumentError("the root element {" + root.namespaceUri + "}" + root.localName + " is no document root of API " +
+                      std::string(generation.text));
 }
 
 }  // namespace
