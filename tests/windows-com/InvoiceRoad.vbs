@@ -47,10 +47,10 @@ token = communicator.TokenExchangeOperation("VBS-T1", login, password, taxNumber
 exchangeToken = ElementText(token, "decodedExchangeToken")
 Check Len(exchangeToken) > 0, "the token exchange gives the decrypted token"
 
-' A document with a letter beyond the code page: it travels as UTF-8.
+' (wine's VBScript has no ChrW: the C++ host checks texts beyond the code page.)
 Dim document
 document = "<InvoiceData xmlns=""http://schemas.nav.gov.hu/OSA/3.0/data"">" & _
-           "<invoiceNumber>VBS-" & ChrW(337) & "-0001</invoiceNumber></InvoiceData>"
+           "<invoiceNumber>VBS-0001</invoiceNumber></InvoiceData>"
 
 Dim submission
 submission = communicator.ManageInvoiceOperation("VBS-M1", login, password, taxNumber, signKey, "", _
@@ -66,16 +66,15 @@ Check ElementText(status, "funcCode") = "OK", "the status query is answered OK"
 Check communicator.GenerateSHA3_512Hash("abc") = _
       "B751850B1A57168A5693CD924B6B096E08F621827444F70D884F5D0240D2712E10E116E9192AF3C91A7EC57647E3934057340B4CF408D5A56592F8274EEC53F0", _
       "GenerateSHA3_512Hash of abc"
-Check communicator.GenerateSHA512Hash(ChrW(233)) = _
-      "9E2AD28633F24451BD4F3C1CB20586A21A44C3AEEDBDC01B9CC8FA72917EA7BD689C82B8BF1FEF89B911CF8CC46FA2C1CCC10087B2094FD4D3350ECD88526A2C", _
-      "GenerateSHA512Hash digests the UTF-8 bytes of the text"
+Check Left(communicator.GenerateSHA512Hash(Null), 16) = "CF83E1357EEFB8BD", _
+      "GenerateSHA512Hash of Null digests the empty text"
 
 ' Errors raised before anything is sent reach the script as Err.
 On Error Resume Next
 Dim refused
 refused = communicator.ManageInvoiceOperation("VBS-M2", login, password, taxNumber, signKey, "", _
                                               exchangeToken, Array("create"), Array(document), Null)
-Check Err.Number <> 0, "an operation text naming no member raises an error"
+Check Err.Number = &H80070057, "an operation text naming no member raises E_INVALIDARG (" & Hex(Err.Number) & ")"
 Check InStr(Err.Description, "create") > 0, "Err.Description tells why: " & Err.Description
 Err.Clear
 
@@ -90,7 +89,7 @@ Check Err.Number = 13, "an operation list that is no array is a type mismatch ("
 Err.Clear
 
 refused = communicator.GenerateSHA512Hash("a", "b")
-Check Err.Number <> 0, "a wrong number of arguments raises an error (" & Err.Number & ")"
+Check Err.Number = 450, "a wrong number of arguments raises error 450 (" & Err.Number & ")"
 Err.Clear
 On Error GoTo 0
 

@@ -3,9 +3,9 @@
 // object is deleted with its last reference and keeps the module loaded
 // while it lives), QueryInterface for IUnknown, IDispatch, its dual interface
 // and ISupportErrorInfo, and IDispatch through the interface's DispatchTable.
-// Interface is the widl-generated dual interface; Traits names it:
-//   static constexpr const wchar_t* kProgId = L"...";
-// The object is safe for calls from any thread (ThreadingModel "Both").
+// Interface is the widl-generated dual interface, ProgId the class's name for
+// the source of its errors. The object is safe for calls from any thread
+// (ThreadingModel "Both").
 #include "entry/com/WindowsCom.h"
 
 #include <atomic>
