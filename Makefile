@@ -41,3 +41,12 @@ package: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# ---- the 32-bit Windows library (cross-built, tested under wine) --------------
+WINDOWS_BUILD_DIR ?= build-windows
+
+.PHONY: windows test-windows bench-windows
+
+windows: deps
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)

@@ -1,0 +1,189 @@
+// ParseXmlContent on XmlLite. XmlLite is a pull parser: the loop below reads
+// node after node and reports each to the handler, so a handler's exception
+// simply leaves the loop. DTD processing is prohibited (so no entities beyond
+// the predefined ones, no external resources), and the size and depth bounds
+// and their texts are the same as on every other platform.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/XmlTree.h"
+#include "platform/windows/MemoryStream.h"
+#include "platform/windows/WideText.h"
+#include "platform/windows/XmlLiteLibrary.h"
+
+namespace kelvo::platform {
+namespace {
+
+constexpr std::wstring_view kXmlnsNamespace = L"http://www.w3.org/2000/xmlns/";
+// XmlLite reports a DOCTYPE under DTD prohibition with this code.
+constexpr HRESULT kDtdProhibited = static_cast<HRESULT>(0xC00CEE3D);
+
+template <class Interface>
+class ComPointer {
+ public:
+  ComPointer() = default;
+  ~ComPointer() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  Interface* operator->() const { return pointer_; }
+  Interface* Get() const { return pointer_; }
+  Interface** Out() { return &pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+std::string HexCode(HRESULT code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+  return text;
+}
+
+// The events of one document, read from XmlLite and passed to the handler.
+class Relay {
+ public:
+  Relay(IXmlReader& reader, XmlContentHandler& handler, const XmlParseLimits& limits)
+      : reader_(reader), handler_(handler), limits_(limits) {}
+
+  void Run() {
+    XmlNodeType type = XmlNodeType_None;
+    for (;;) {
+      const HRESULT result = reader_.Read(&type);
+      if (result == S_FALSE) break;
+      if (FAILED(result)) FailWellFormed(result);
+      switch (type) {
+        case XmlNodeType_Element: StartElement(); break;
+        case XmlNodeType_EndElement: EndElement(); break;
+        case XmlNodeType_Text:
+        case XmlNodeType_Whitespace:
+          if (depth_ > 0) {
+            const std::string text = Value();
+            handler_.Characters(text, text.size());
+          }
+          break;
+        case XmlNodeType_CDATA:
+          if (depth_ > 0) handler_.CData(Value());
+          break;
+        case XmlNodeType_Comment:
+          if (depth_ > 0) handler_.Comment(Value());
+          break;
+        case XmlNodeType_ProcessingInstruction:
+          if (depth_ > 0) handler_.ProcessingInstruction(Text(&IXmlReader::GetLocalName), Value());
+          break;
+        case XmlNodeType_DocumentType: Fail("a document type declaration (DOCTYPE) is not accepted");
+        default: break;
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) { throw XmlParseError("XML is not accepted: " + message); }
+
+  [[noreturn]] void FailWellFormed(HRESULT code) {
+    if (code == kDtdProhibited) Fail("a document type declaration (DOCTYPE) is not accepted");
+    UINT line = 0;
+    std::string message = "XML is not well-formed: XmlLite error " + HexCode(code);
+    if (SUCCEEDED(reader_.GetLineNumber(&line)) && line > 0) message += " (line " + std::to_string(line) + ")";
+    throw XmlParseError(message);
+  }
+
+  std::string Text(HRESULT (STDMETHODCALLTYPE IXmlReader::*get)(LPCWSTR*, UINT*)) {
+    LPCWSTR text = nullptr;
+    UINT length = 0;
+    if (FAILED((reader_.*get)(&text, &length)) || text == nullptr) return {};
+    return windows::Utf8FromWide({text, length});
+  }
+  std::string Value() { return Text(&IXmlReader::GetValue); }
+
+  void StartElement() {
+    if (depth_ >= limits_.maxDepth) {
+      Fail("the document nests elements deeper than " + std::to_string(limits_.maxDepth) + " levels");
+    }
+    const bool empty = reader_.IsEmptyElement() != FALSE;
+    const std::string prefix = Text(&IXmlReader::GetPrefix);
+    const std::string localName = Text(&IXmlReader::GetLocalName);
+    const std::string namespaceUri = Text(&IXmlReader::GetNamespaceUri);
+    ReadAttributes();
+    ++depth_;
+    handler_.StartElement(prefix, localName, namespaceUri, declarationViews_, attributeViews_);
+    if (empty) EndElement();
+  }
+
+  void EndElement() {
+    --depth_;
+    handler_.EndElement();
+  }
+
+  void ReadAttributes() {
+    declarations_.clear();
+    attributes_.clear();
+    for (HRESULT at = reader_.MoveToFirstAttribute(); at == S_OK; at = reader_.MoveToNextAttribute()) {
+      LPCWSTR uri = nullptr;
+      UINT uriLength = 0;
+      reader_.GetNamespaceUri(&uri, &uriLength);
+      const bool declaration = uri != nullptr && std::wstring_view(uri, uriLength) == kXmlnsNamespace;
+      const std::string prefix = Text(&IXmlReader::GetPrefix);
+      const std::string localName = Text(&IXmlReader::GetLocalName);
+      if (declaration) {
+        // xmlns="..." has the local name xmlns and no prefix; xmlns:p="..."
+        // has the prefix xmlns and the local name p.
+        declarations_.push_back({prefix.empty() ? std::string() : localName, Value()});
+      } else {
+        attributes_.push_back({prefix, localName, Text(&IXmlReader::GetNamespaceUri), Value()});
+      }
+    }
+    reader_.MoveToElement();
+    declarationViews_.clear();
+    for (const auto& d : declarations_) declarationViews_.push_back({d.prefix, d.uri});
+    attributeViews_.clear();
+    for (const auto& a : attributes_) attributeViews_.push_back({a.prefix, a.localName, a.namespaceUri, a.value});
+  }
+
+  IXmlReader& reader_;
+  XmlContentHandler& handler_;
+  const XmlParseLimits& limits_;
+  int depth_ = 0;
+  std::vector<XmlNamespaceDeclaration> declarations_;
+  std::vector<XmlAttribute> attributes_;
+  std::vector<XmlNamespaceView> declarationViews_;
+  std::vector<XmlAttributeView> attributeViews_;
+};
+
+void Check(HRESULT result, const char* what) {
+  if (FAILED(result)) throw XmlParseError(std::string("the XML parser could not be ") + what);
+}
+
+}  // namespace
+
+void ParseXmlContent(std::string_view text, XmlContentHandler& handler, const XmlParseLimits& limits) {
+  if (text.size() > limits.maxDocumentBytes || text.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw XmlParseError("the XML document is too large (" + std::to_string(text.size()) + " bytes, at most " +
+                        std::to_string(limits.maxDocumentBytes) + " accepted)");
+  }
+  if (text.empty()) throw XmlParseError("the XML document is empty");
+
+  const windows::XmlLiteLibrary& xmlLite = windows::XmlLite();
+  ComPointer<IXmlReader> reader;
+  Check(xmlLite.createReader(windows::kIidXmlReader, reinterpret_cast<void**>(reader.Out()), nullptr), "created");
+  Check(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit), "configured");
+  Check(reader->SetProperty(XmlReaderProperty_XmlResolver, 0), "configured");
+  // Our own depth check answers first; XmlLite's bound is only a backstop.
+  Check(reader->SetProperty(XmlReaderProperty_MaxElementDepth, static_cast<LONG_PTR>(limits.maxDepth) + 1),
+        "configured");
+
+  windows::MemoryStream stream(text);
+  ComPointer<IXmlReaderInput> input;
+  if (limits.textIsUtf8) {
+    // FALSE: the encoding is known, not a hint the declaration may override.
+    Check(xmlLite.createInputWithEncodingName(&stream, nullptr, L"utf-8", FALSE, nullptr, input.Out()), "started");
+    Check(reader->SetInput(input.Get()), "started");
+  } else {
+    Check(reader->SetInput(&stream), "started");
+  }
+  Relay(*reader.Get(), handler, limits).Run();
+}
+
+}  // namespace kelvo::platform
