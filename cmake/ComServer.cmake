@@ -2,10 +2,12 @@
 # type library compiled by widl from src/entry/com/Kelvo.Communication.idl,
 # embedded as the resource TYPELIB 1, the interface header widl writes beside
 # it, and the COM classes of src/entry/com. The Windows build calls
-# kelvo_add_com_server(<its library target>); RC must be an enabled language.
+# kelvo_add_com_server(<its library target>).
 #
 # widl needs the OLE interface definitions (oaidl.idl: libwine-dev) and the
 # standard OLE type library (stdole2.tlb: wine32).
+enable_language(RC)
+
 function(kelvo_add_com_server target)
   find_program(KELVO_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
   find_path(KELVO_OLE_IDL_DIR oaidl.idl PATHS /usr/include/wine/wine/windows REQUIRED NO_CMAKE_FIND_ROOT_PATH)

@@ -1,11 +1,8 @@
 #pragma once
-// The Windows and OLE Automation headers for the COM classes, without the
-// two macros of <windows.h> that clash with the library's own names: ERROR
-// (enumerators of the message classes) and GetClassInfo (the message
-// classes' class description). Include it before any other Windows header.
-#include <windows.h>
-#include <oleauto.h>
-#include <ole2.h>
+// The Windows and OLE Automation headers for the COM classes, after the
+// library's one way of including <windows.h> (without the macros that clash
+// with names of ours). Include it before any other Windows header.
+#include "platform/windows/WindowsHeaders.h"
 
-#undef ERROR
-#undef GetClassInfo
+#include <ole2.h>
+#include <oleauto.h>
