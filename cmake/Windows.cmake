@@ -48,4 +48,5 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
 
 if(KELVO_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/ComServerTests.cmake)
 endif()

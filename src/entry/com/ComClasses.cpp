@@ -15,9 +15,9 @@ IDispatch* Create() {
 }
 
 const std::array<ComClass, 3> kClasses{{
-    {__uuidof(V3Communicator), kV3ProgId, &Create<V3CommunicatorObject, IV3Communicator>},
-    {__uuidof(V2Communicator), kV2ProgId, &Create<V2CommunicatorObject, IV2Communicator>},
-    {__uuidof(LegacyCommunicator), kLegacyProgId, &Create<LegacyCommunicatorObject, ILegacyCommunicator>},
+    {__uuidof(V3Communicator), kV3ProgId, __uuidof(IV3Communicator), &Create<V3CommunicatorObject, IV3Communicator>},
+    {__uuidof(V2Communicator), kV2ProgId, __uuidof(IV2Communicator), &Create<V2CommunicatorObject, IV2Communicator>},
+    {__uuidof(LegacyCommunicator), kLegacyProgId, __uuidof(ILegacyCommunicator), &Create<LegacyCommunicatorObject, ILegacyCommunicator>},
 }};
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace kelvo::entry::com {
 struct ComClass {
   const CLSID& classId;
   const wchar_t* progId;
+  const IID& interfaceId;  // its dual interface
   // A new object with one reference, as its dual interface; throws what the
   // communicator's construction throws (a configuration that cannot serve).
   IDispatch* (*create)();

@@ -77,22 +77,31 @@ HRESULT RegisterTypeLibrary(ITypeLib* library, RegistrationScope scope, const st
                                              : RegisterTypeLibForUser(library, path.data(), nullptr);
 }
 
-HRESULT UnregisterTypeLibrary(ITypeLib* library, RegistrationScope scope) {
-  TLIBATTR* attributes = nullptr;
-  HRESULT status = library->GetLibAttr(&attributes);
-  if (FAILED(status)) return status;
-  status = scope == RegistrationScope::Machine
-               ? UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                                   attributes->lcid, attributes->syskind)
-               : UnRegisterTypeLibForUser(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                                          attributes->lcid, attributes->syskind);
-  library->ReleaseTLibAttr(attributes);
-  return status == TYPE_E_REGISTRYACCESS ? S_OK : status;  // not registered
-}
-
 LSTATUS DeleteTree(HKEY root, const std::wstring& key) {
   const LSTATUS status = RegDeleteTreeW(root, key.c_str());
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+// Removes the type library's registration in scope: what UnRegisterTypeLib
+// removes, and then its keys themselves (the library and the three
+// interfaces), since not every oleaut32 removes what it wrote (wine's
+// refuses with E_INVALIDARG).
+LSTATUS UnregisterTypeLibrary(ITypeLib* library, RegistrationScope scope) {
+  TLIBATTR* attributes = nullptr;
+  if (FAILED(library->GetLibAttr(&attributes))) return ERROR_INVALID_DATA;
+  const TLIBATTR kept = *attributes;
+  library->ReleaseTLibAttr(attributes);
+  if (scope == RegistrationScope::Machine) {
+    UnRegisterTypeLib(kept.guid, kept.wMajorVerNum, kept.wMinorVerNum, kept.lcid, kept.syskind);
+  } else {
+    UnRegisterTypeLibForUser(kept.guid, kept.wMajorVerNum, kept.wMinorVerNum, kept.lcid, kept.syskind);
+  }
+  LSTATUS status = DeleteTree(RootOf(scope), L"Software\\Classes\\TypeLib\\" + GuidText(kept.guid));
+  for (const ComClass& served : ComClasses()) {
+    const LSTATUS removed = DeleteTree(RootOf(scope), L"Software\\Classes\\Interface\\" + GuidText(served.interfaceId));
+    if (status == ERROR_SUCCESS) status = removed;
+  }
+  return status;
 }
 
 }  // namespace
@@ -126,8 +135,10 @@ HRESULT UnregisterServer(RegistrationScope scope) noexcept {
       }
     }
     ITypeLib* library = EmbeddedTypeLibrary();
-    const HRESULT unregistered = library == nullptr ? TYPE_E_CANTLOADLIBRARY : UnregisterTypeLibrary(library, scope);
-    return first != S_OK ? first : unregistered;
+    if (library == nullptr) return TYPE_E_CANTLOADLIBRARY;
+    const LSTATUS status = UnregisterTypeLibrary(library, scope);
+    if (status != ERROR_SUCCESS && first == S_OK) first = HRESULT_FROM_WIN32(status);
+    return first;
   } catch (...) {
     return E_OUTOFMEMORY;
   }
