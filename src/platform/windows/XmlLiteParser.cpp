@@ -16,8 +16,7 @@ namespace kelvo::platform {
 namespace {
 
 constexpr std::wstring_view kXmlnsNamespace = L"http://www.w3.org/2000/xmlns/";
-// XmlLite reports a DOCTYPE under DTD prohibition with this code.
-constexpr HRESULT kDtdProhibited = static_cast<HRESULT>(0xC00CEE3D);
+constexpr UINT kValueChunk = 64 * 1024;
 
 template <class Interface>
 class ComPointer {
@@ -48,24 +47,35 @@ class Relay {
   Relay(IXmlReader& reader, XmlContentHandler& handler, const XmlParseLimits& limits)
       : reader_(reader), handler_(handler), limits_(limits) {}
 
-  void Run() {
+  void Run(std::size_t textBytes) {
+    // Every node a reader reports takes at least one byte of the text, so a
+    // reader that reports more than that makes no progress (wine's XmlLite
+    // does on some broken documents): the time spent stays bounded.
+    std::size_t budget = textBytes + 1;
     XmlNodeType type = XmlNodeType_None;
     for (;;) {
+      if (budget-- == 0) throw XmlParseError("XML is not well-formed: the XML reader makes no progress");
       const HRESULT result = reader_.Read(&type);
       if (result == S_FALSE) break;
       if (FAILED(result)) FailWellFormed(result);
+      // A reader that has nothing more to give (wine's XmlLite at the end of
+      // a cut-off document) says so with no node rather than an error.
+      if (type == XmlNodeType_None) break;
       switch (type) {
         case XmlNodeType_Element: StartElement(); break;
         case XmlNodeType_EndElement: EndElement(); break;
         case XmlNodeType_Text:
         case XmlNodeType_Whitespace:
           if (depth_ > 0) {
-            const std::string text = Value();
-            handler_.Characters(text, text.size());
+            // One call per text node, with its whole length: the handler
+            // reserves once for a large text.
+            text_.clear();
+            ReadValueInChunks([&](std::string_view piece) { text_.append(piece); });
+            handler_.Characters(text_, text_.size());
           }
           break;
         case XmlNodeType_CDATA:
-          if (depth_ > 0) handler_.CData(Value());
+          if (depth_ > 0) ReadValueInChunks([&](std::string_view piece) { handler_.CData(piece); });
           break;
         case XmlNodeType_Comment:
           if (depth_ > 0) handler_.Comment(Value());
@@ -77,13 +87,14 @@ class Relay {
         default: break;
       }
     }
+    if (depth_ > 0) throw XmlParseError("XML is not well-formed: the document ends inside an element");
   }
 
  private:
   [[noreturn]] void Fail(const std::string& message) { throw XmlParseError("XML is not accepted: " + message); }
 
   [[noreturn]] void FailWellFormed(HRESULT code) {
-    if (code == kDtdProhibited) Fail("a document type declaration (DOCTYPE) is not accepted");
+    if (code == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) Fail("a document type declaration (DOCTYPE) is not accepted");
     UINT line = 0;
     std::string message = "XML is not well-formed: XmlLite error " + HexCode(code);
     if (SUCCEEDED(reader_.GetLineNumber(&line)) && line > 0) message += " (line " + std::to_string(line) + ")";
@@ -97,6 +108,31 @@ class Relay {
     return windows::Utf8FromWide({text, length});
   }
   std::string Value() { return Text(&IXmlReader::GetValue); }
+
+  // A text node's value piece by piece: a large text (a base64 invoice) is
+  // never held twice over in UTF-16. A piece never ends inside a surrogate
+  // pair, so each converts to UTF-8 on its own.
+  template <class Take>
+  void ReadValueInChunks(Take&& take) {
+    std::wstring chunk(kValueChunk + 1, L'\0');
+    std::size_t kept = 0;  // a high surrogate held back from the last piece
+    for (;;) {
+      UINT read = 0;
+      const HRESULT result = reader_.ReadValueChunk(chunk.data() + kept, kValueChunk, &read);
+      if (FAILED(result)) FailWellFormed(result);
+      std::size_t length = kept + read;
+      if (length == 0) break;
+      kept = 0;
+      if (read > 0 && length > 0 && IS_HIGH_SURROGATE(chunk[length - 1])) kept = 1;
+      const std::string piece = windows::Utf8FromWide({chunk.data(), length - kept});
+      if (!piece.empty()) take(piece);
+      if (kept == 1) chunk[0] = chunk[length - 1];
+      if (read == 0 || result == S_FALSE) {
+        if (kept == 1) take(windows::Utf8FromWide({chunk.data(), 1}));
+        break;
+      }
+    }
+  }
 
   void StartElement() {
     if (depth_ >= limits_.maxDepth) {
@@ -146,6 +182,7 @@ class Relay {
   XmlContentHandler& handler_;
   const XmlParseLimits& limits_;
   int depth_ = 0;
+  std::string text_;
   std::vector<XmlNamespaceDeclaration> declarations_;
   std::vector<XmlAttribute> attributes_;
   std::vector<XmlNamespaceView> declarationViews_;
@@ -183,7 +220,7 @@ void ParseXmlContent(std::string_view text, XmlContentHandler& handler, const Xm
   } else {
     Check(reader->SetInput(&stream), "started");
   }
-  Relay(*reader.Get(), handler, limits).Run();
+  Relay(*reader.Get(), handler, limits).Run(text.size());
 }
 
 }  // namespace kelvo::platform
