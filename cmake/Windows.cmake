@@ -47,6 +47,6 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KELVO_LIBRARY_VERSION="${PROJECT_VERSION}")
 
 if(KELVO_BUILD_TESTS)
-  include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/ComServerTests.cmake)
 endif()
