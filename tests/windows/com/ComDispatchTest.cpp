@@ -8,44 +8,28 @@
 namespace kelvo::test::com {
 namespace {
 
-const wchar_t kDocument[] =
-    L"<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/data\"><invoiceNumber>COM-0002</invoiceNumber>"
-    L"</InvoiceData>";
-
-class LateBinding : public ::testing::Test {
+class LateBinding : public V3CommunicatorTest<IDispatch> {
  protected:
-  void SetUp() override {
-    RegisterLibraryOnce();
-    ASSERT_EQ(Create(__uuidof(V3Communicator), &communicator_), S_OK) << ErrorDescription();
-  }
-  void TearDown() override {
-    if (communicator_ != nullptr) communicator_->Release();
-  }
-
   DispatchResult Submit(const std::wstring& token, VARIANT operations, VARIANT documents) {
     return Invoke(communicator_, L"ManageInvoiceOperation",
-                  {StringVariant(L"COM-M2"), StringVariant(user_.login), StringVariant(user_.password),
+                  {StringVariant(RequestId(L"COM_M2")), StringVariant(user_.login), StringVariant(user_.password),
                    StringVariant(user_.taxNumber), StringVariant(user_.signKey), StringVariant(L""),
                    StringVariant(token), operations, documents, EmptyVariant()});
   }
-
-  HostFolder host_{SimulatorUrl()};
-  User user_;
-  IDispatch* communicator_ = nullptr;
 };
 
 TEST_F(LateBinding, TokenExchangeThenSubmissionWithArraysOfVariantStrings) {
   if (SimulatorUrl().empty()) GTEST_SKIP() << "no simulator was started for the tests (KELVO_SIMULATOR_URL)";
   const DispatchResult token = Invoke(
       communicator_, L"TokenExchangeOperation",
-      {StringVariant(L"COM-T2"), StringVariant(user_.login), StringVariant(user_.password),
+      {StringVariant(RequestId(L"COM_T2")), StringVariant(user_.login), StringVariant(user_.password),
        StringVariant(user_.taxNumber), StringVariant(user_.signKey), StringVariant(user_.exchangeKey), EmptyVariant()});
   ASSERT_EQ(token.status, S_OK) << token.description;
   const std::wstring exchangeToken = ElementText(token.text, L"decodedExchangeToken");
   ASSERT_FALSE(exchangeToken.empty()) << host_.Log();
 
   const DispatchResult submission = Submit(exchangeToken, VariantArray({StringVariant(L"CREATE")}),
-                                           VariantArray({StringVariant(kDocument)}));
+                                           VariantArray({StringVariant(kInvoiceDocument)}));
   ASSERT_EQ(submission.status, S_OK) << submission.description;
   EXPECT_EQ(ElementText(submission.text, L"funcCode"), L"OK") << Narrow(submission.text);
 }
@@ -78,11 +62,11 @@ TEST_F(LateBinding, ArgumentsOfTheWrongShapeAreDispatchErrorsWithADescription) {
     HRESULT status;
     UINT argError;  // counted from the last argument, as rgvarg holds them
   } cases[] = {
-      {"a list holding a number", Submit(L"t", VariantArray({IntegerVariant(0)}), VariantArray({StringVariant(kDocument)})),
+      {"a list holding a number", Submit(L"t", VariantArray({IntegerVariant(0)}), VariantArray({StringVariant(kInvoiceDocument)})),
        DISP_E_TYPEMISMATCH, 2},
-      {"a list that is no array", Submit(L"t", StringVariant(L"CREATE"), VariantArray({StringVariant(kDocument)})),
+      {"a list that is no array", Submit(L"t", StringVariant(L"CREATE"), VariantArray({StringVariant(kInvoiceDocument)})),
        DISP_E_TYPEMISMATCH, 2},
-      {"a list of two dimensions", Submit(L"t", square, VariantArray({StringVariant(kDocument)})),
+      {"a list of two dimensions", Submit(L"t", square, VariantArray({StringVariant(kInvoiceDocument)})),
        DISP_E_TYPEMISMATCH, 2},
       {"an object for a text", Invoke(communicator_, L"GenerateSHA512Hash", {object}), DISP_E_TYPEMISMATCH, 0},
       {"a text for a number",
@@ -108,7 +92,7 @@ TEST_F(LateBinding, ArgumentsOfTheWrongShapeAreDispatchErrorsWithADescription) {
 
 TEST_F(LateBinding, AnErrorBeforeSendingIsAnExceptionCarryingTheLibrarysMessage) {
   const DispatchResult refused =
-      Submit(L"token", VariantArray({StringVariant(L"create")}), VariantArray({StringVariant(kDocument)}));
+      Submit(L"token", VariantArray({StringVariant(L"create")}), VariantArray({StringVariant(kInvoiceDocument)}));
   EXPECT_EQ(refused.status, DISP_E_EXCEPTION);
   EXPECT_EQ(refused.scode, E_INVALIDARG);
   EXPECT_NE(refused.description.find("\"create\""), std::string::npos) << refused.description;
@@ -121,22 +105,22 @@ TEST_F(LateBinding, TheRequestTimeIsADateOfLocalTimeOrADateTimeText) {
   SYSTEMTIME july{2020, 7, 3, 1, 10, 20, 30, 999};
   SystemTimeToVariantTime(&july, &V_DATE(&date));
   const DispatchResult ofDate = Invoke(communicator_, L"GenerateRequestSignature",
-                                       {StringVariant(L"COM-SIG"), date, StringVariant(L"key")});
+                                       {StringVariant(L"COM_SIG"), date, StringVariant(L"key")});
   const DispatchResult ofText = Invoke(communicator_, L"GenerateRequestSignature",
-                                       {StringVariant(L"COM-SIG"), StringVariant(L"2020-07-01T10:20:30Z"),
+                                       {StringVariant(L"COM_SIG"), StringVariant(L"2020-07-01T10:20:30Z"),
                                         StringVariant(L"key")});
   ASSERT_EQ(ofDate.status, S_OK) << ofDate.description;
   ASSERT_EQ(ofText.status, S_OK) << ofText.description;
   EXPECT_EQ(ofText.text.size(), 128u);
   const std::string log = host_.Log();
-  EXPECT_NE(log.find("COM-SIG20200701102030"), std::string::npos) << "the text's UTC time: " << log;
+  EXPECT_NE(log.find("COM_SIG20200701102030"), std::string::npos) << "the text's UTC time: " << log;
   const DispatchResult withItems =
       Invoke(communicator_, L"GenerateRequestSignature_2",
-             {StringVariant(L"COM-SIG"), StringVariant(L"2020-07-01T10:20:30Z"), StringVariant(L"key"),
+             {StringVariant(L"COM_SIG"), StringVariant(L"2020-07-01T10:20:30Z"), StringVariant(L"key"),
               VariantArray({})});
   EXPECT_EQ(withItems.text, ofText.text) << "an empty item list signs like the first form";
   const DispatchResult number = Invoke(communicator_, L"GenerateRequestSignature",
-                                       {StringVariant(L"COM-SIG"), IntegerVariant(5), StringVariant(L"key")});
+                                       {StringVariant(L"COM_SIG"), IntegerVariant(5), StringVariant(L"key")});
   EXPECT_EQ(number.status, DISP_E_EXCEPTION);
   EXPECT_EQ(number.scode, DISP_E_TYPEMISMATCH);
 }

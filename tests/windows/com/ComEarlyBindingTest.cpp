@@ -10,25 +10,13 @@
 namespace kelvo::test::com {
 namespace {
 
-const wchar_t kDocument[] =
-    L"<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/data\"><invoiceNumber>COM-\u0151-0001</invoiceNumber>"
-    L"</InvoiceData>";
-
-class EarlyBinding : public ::testing::Test {
+class EarlyBinding : public V3CommunicatorTest<IV3Communicator> {
  protected:
-  void SetUp() override {
-    RegisterLibraryOnce();
-    ASSERT_EQ(Create(__uuidof(V3Communicator), &communicator_), S_OK) << ErrorDescription();
-  }
-  void TearDown() override {
-    if (communicator_ != nullptr) communicator_->Release();
-  }
-
   // The decrypted token of a token exchange, empty when there is none.
   std::wstring ExchangeToken() {
     Text answer;
     const HRESULT status = communicator_->TokenExchangeOperation(
-        Text(L"COM-T1").get(), Text(user_.login).get(), Text(user_.password).get(), Text(user_.taxNumber).get(),
+        Text(RequestId(L"COM_T1")).get(), Text(user_.login).get(), Text(user_.password).get(), Text(user_.taxNumber).get(),
         Text(user_.signKey).get(), Text(user_.exchangeKey).get(), nullptr, answer.out());
     EXPECT_EQ(status, S_OK) << ErrorDescription();
     return ElementText(answer.str(), L"decodedExchangeToken");
@@ -36,14 +24,10 @@ class EarlyBinding : public ::testing::Test {
 
   HRESULT Submit(const std::wstring& token, SAFEARRAY* operations, SAFEARRAY* documents, Text& answer) {
     return communicator_->ManageInvoiceOperation(
-        Text(L"COM-M1").get(), Text(user_.login).get(), Text(user_.password).get(), Text(user_.taxNumber).get(),
+        Text(RequestId(L"COM_M1")).get(), Text(user_.login).get(), Text(user_.password).get(), Text(user_.taxNumber).get(),
         Text(user_.signKey).get(), Text(L"").get(), Text(token).get(), operations, documents, nullptr,
         answer.out());
   }
-
-  HostFolder host_{SimulatorUrl()};
-  User user_;
-  IV3Communicator* communicator_ = nullptr;
 };
 
 TEST_F(EarlyBinding, TokenExchangeThenSubmissionWithSafeArrayLists) {
@@ -51,14 +35,14 @@ TEST_F(EarlyBinding, TokenExchangeThenSubmissionWithSafeArrayLists) {
   const std::wstring token = ExchangeToken();
   ASSERT_FALSE(token.empty()) << host_.Log();
   Text answer;
-  ASSERT_EQ(Submit(token, BstrArray({L"CREATE"}).get(), BstrArray({kDocument}).get(), answer), S_OK)
+  ASSERT_EQ(Submit(token, BstrArray({L"CREATE"}).get(), BstrArray({kInvoiceDocument}).get(), answer), S_OK)
       << ErrorDescription();
   EXPECT_EQ(ElementText(answer.str(), L"funcCode"), L"OK") << Narrow(answer.str());
   EXPECT_FALSE(ElementText(answer.str(), L"transactionId").empty());
 }
 
 TEST_F(EarlyBinding, ErrorsBeforeSendingAreHresultsWithTheLibrarysMessage) {
-  const BstrArray documents({kDocument});
+  const BstrArray documents({kInvoiceDocument});
   Text answer;
   EXPECT_EQ(Submit(L"token", BstrArray({L"create"}).get(), documents.get(), answer), E_INVALIDARG);
   EXPECT_TRUE(answer.null());
@@ -89,13 +73,13 @@ TEST_F(EarlyBinding, AFailureInsideThePipelineIsSuccessWithANullResultAndTheReas
   IV3Communicator* communicator = nullptr;
   ASSERT_EQ(Create(__uuidof(V3Communicator), &communicator), S_OK) << ErrorDescription();
   Text answer;
-  EXPECT_EQ(communicator->TokenExchangeOperation(Text(L"COM-OFF").get(), Text(user_.login).get(),
+  EXPECT_EQ(communicator->TokenExchangeOperation(Text(RequestId(L"COM_OFF")).get(), Text(user_.login).get(),
                                                  Text(user_.password).get(), Text(user_.taxNumber).get(),
                                                  Text(user_.signKey).get(), Text(user_.exchangeKey).get(), nullptr,
                                                  answer.out()),
             S_OK);
   EXPECT_TRUE(answer.null());
-  EXPECT_NE(offline.Log().find("COM-OFF"), std::string::npos) << offline.Log();
+  EXPECT_NE(offline.Log().find("COM_OFF"), std::string::npos) << offline.Log();
   communicator->Release();
 }
 

@@ -73,6 +73,12 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
+std::wstring RequestId(const std::wstring& name) {
+  static LONG counter = 0;
+  return name + L"_" + std::to_wstring(GetTickCount64() % 1000000000) + L"_" +
+         std::to_wstring(InterlockedIncrement(&counter));
+}
+
 std::wstring LibraryPath() { return WindowsPath(std::string(KELVO_BINARY_DIR) + "/Kelvo.Communication.dll"); }
 
 std::wstring SourcePath(const std::string& relative) {
@@ -250,6 +256,10 @@ DispatchResult Invoke(IDispatch* object, const wchar_t* member, std::vector<VARI
   for (VARIANT& argument : arguments) VariantClear(&argument);
   return call;
 }
+
+const wchar_t kInvoiceDocument[] =
+    L"<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/data\"><invoiceNumber>COM-\u0151-0001</invoiceNumber>"
+    L"</InvoiceData>";
 
 std::wstring ElementText(const std::wstring& xml, const std::wstring& name) {
   for (std::size_t at = xml.find(name + L">"); at != std::wstring::npos; at = xml.find(name + L">", at + 1)) {

@@ -3,6 +3,8 @@
 // working folder configured for the local service simulator, owned BSTRs
 // and VARIANTs, late-bound calls by name, and running a program (regsvr32,
 // cscript) as a host's installer or script would.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <oleauto.h>
 
@@ -21,6 +23,10 @@ struct User {
   std::wstring signKey = L"ce-8f5e-215119fa7dd621DLMRHRLH2S";
   std::wstring exchangeKey = L"CE8F5E215119FA7D";
 };
+
+// A request identifier unique to this run (the service refuses one it has
+// seen): name followed by a number.
+std::wstring RequestId(const std::wstring& name);
 
 // The library file under test, as a Windows path.
 std::wstring LibraryPath();
@@ -122,5 +128,27 @@ HRESULT Create(const CLSID& classId, Interface** object) {
   return CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, __uuidof(Interface),
                           reinterpret_cast<void**>(object));
 }
+
+// A small invoice document, with a letter beyond the ANSI code pages.
+extern const wchar_t kInvoiceDocument[];
+
+// A test with a Communication.v3.Communicator, bound through Interface
+// (IV3Communicator early, IDispatch late), created in a host folder whose
+// configuration names the simulator.
+template <class Interface>
+class V3CommunicatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterLibraryOnce();
+    ASSERT_EQ(Create(__uuidof(V3Communicator), &communicator_), S_OK) << ErrorDescription();
+  }
+  void TearDown() override {
+    if (communicator_ != nullptr) communicator_->Release();
+  }
+
+  HostFolder host_{SimulatorUrl()};
+  User user_;
+  Interface* communicator_ = nullptr;
+};
 
 }  // namespace kelvo::test::com

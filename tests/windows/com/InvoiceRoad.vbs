@@ -38,12 +38,16 @@ taxNumber = WScript.Arguments(2)
 signKey = WScript.Arguments(3)
 exchangeKey = WScript.Arguments(4)
 
+'  Request identifiers unique to this run: the service refuses one it has seen.
+Randomize
+Dim run : run = "_" & CStr(Int(Rnd * 1000000000))
+
 Dim communicator
 Set communicator = CreateObject("Communication.v3.Communicator")
 
 ' Null is a missing softwareId: the configured one is sent.
 Dim token, exchangeToken
-token = communicator.TokenExchangeOperation("VBS-T1", login, password, taxNumber, signKey, exchangeKey, Null)
+token = communicator.TokenExchangeOperation("VBS_T1" & run, login, password, taxNumber, signKey, exchangeKey, Null)
 exchangeToken = ElementText(token, "decodedExchangeToken")
 Check Len(exchangeToken) > 0, "the token exchange gives the decrypted token"
 
@@ -53,13 +57,13 @@ document = "<InvoiceData xmlns=""http://schemas.nav.gov.hu/OSA/3.0/data"">" & _
            "<invoiceNumber>VBS-0001</invoiceNumber></InvoiceData>"
 
 Dim submission
-submission = communicator.ManageInvoiceOperation("VBS-M1", login, password, taxNumber, signKey, "", _
+submission = communicator.ManageInvoiceOperation("VBS_M1" & run, login, password, taxNumber, signKey, "", _
                                                  exchangeToken, Array("CREATE"), Array(document), Null)
 Check ElementText(submission, "funcCode") = "OK", "the submission is answered OK"
 Check Len(ElementText(submission, "transactionId")) > 0, "the submission names its transaction"
 
 Dim status
-status = communicator.QueryInvoiceStatusOperation("VBS-S1", login, password, taxNumber, signKey, "", _
+status = communicator.QueryInvoiceStatusOperation("VBS_S1" & run, login, password, taxNumber, signKey, "", _
                                                   ElementText(submission, "transactionId"), False, Null)
 Check ElementText(status, "funcCode") = "OK", "the status query is answered OK"
 
@@ -72,18 +76,18 @@ Check Left(communicator.GenerateSHA512Hash(Null), 16) = "CF83E1357EEFB8BD", _
 ' Errors raised before anything is sent reach the script as Err.
 On Error Resume Next
 Dim refused
-refused = communicator.ManageInvoiceOperation("VBS-M2", login, password, taxNumber, signKey, "", _
+refused = communicator.ManageInvoiceOperation("VBS_M2" & run, login, password, taxNumber, signKey, "", _
                                               exchangeToken, Array("create"), Array(document), Null)
 Check Err.Number = &H80070057, "an operation text naming no member raises E_INVALIDARG (" & Hex(Err.Number) & ")"
 Check InStr(Err.Description, "create") > 0, "Err.Description tells why: " & Err.Description
 Err.Clear
 
-refused = communicator.ManageInvoiceOperation("VBS-M3", login, password, taxNumber, signKey, "", _
+refused = communicator.ManageInvoiceOperation("VBS_M3" & run, login, password, taxNumber, signKey, "", _
                                               exchangeToken, Array(1), Array(document), Null)
 Check Err.Number = 13, "an operation list holding a number is a type mismatch (" & Err.Number & ")"
 Err.Clear
 
-refused = communicator.ManageInvoiceOperation("VBS-M4", login, password, taxNumber, signKey, "", _
+refused = communicator.ManageInvoiceOperation("VBS_M4" & run, login, password, taxNumber, signKey, "", _
                                               exchangeToken, "CREATE", Array(document), Null)
 Check Err.Number = 13, "an operation list that is no array is a type mismatch (" & Err.Number & ")"
 Err.Clear
