@@ -2,19 +2,41 @@
 
 #include <sddl.h>
 
+#include <vector>
+
 #include "platform/windows/WideText.h"
 
 namespace kelvo::platform::windows {
 namespace {
 
-// "Protected, full access for the owner": no entries inherited from the
-// folder, so other users of a shared folder cannot read the file.
-constexpr const wchar_t* kOwnerOnly = L"D:P(A;;FA;;;OW)";
+// The calling user's security identifier as text ("S-1-5-21-..."), or
+// nothing when the process token cannot tell.
+std::wstring CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  std::wstring text;
+  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    wchar_t* sid = nullptr;
+    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+      text = sid;
+      LocalFree(sid);
+    }
+  }
+  CloseHandle(token);
+  return text;
+}
 
+// "Protected, full access for this user": no entries inherited from the
+// folder, so other users of a shared folder cannot read the file.
 class SecurityDescriptor {
  public:
   SecurityDescriptor() {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnly, SDDL_REVISION_1, &descriptor_, nullptr)) {
+    const std::wstring user = CurrentUserSid();
+    if (user.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            (L"D:P(A;;FA;;;" + user + L")").c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
       descriptor_ = nullptr;  // the file then gets the folder's defaults
     }
   }

@@ -35,6 +35,23 @@ class ComPointer {
   Interface* pointer_ = nullptr;
 };
 
+// Readable texts of the XmlLite errors a broken answer meets most, in the
+// words the other platforms' parser uses where they exist.
+std::string_view ErrorText(HRESULT code) {
+  switch (static_cast<unsigned long>(code)) {
+    case MX_E_INPUTEND: return "Premature end of data";
+    case MX_E_ENCODING:
+    case MX_E_ENCODINGSWITCH:
+    case MX_E_ENCODINGSIGNATURE: return "Unsupported or wrong encoding";
+    case WC_E_SYNTAX: return "Syntax error";
+    case WC_E_ELEMENTMATCH: return "Opening and ending tag mismatch";
+    case WC_E_UNDECLAREDENTITY: return "Entity is not defined";
+    case WC_E_XMLCHARACTER: return "Invalid character";
+    case NC_E_UNDECLAREDPREFIX: return "Namespace prefix is not defined";
+    default: return {};
+  }
+}
+
 std::string HexCode(HRESULT code) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
@@ -96,7 +113,9 @@ class Relay {
   [[noreturn]] void FailWellFormed(HRESULT code) {
     if (code == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) Fail("a document type declaration (DOCTYPE) is not accepted");
     UINT line = 0;
-    std::string message = "XML is not well-formed: XmlLite error " + HexCode(code);
+    const std::string_view text = ErrorText(code);
+    std::string message = "XML is not well-formed: " + (text.empty() ? std::string() : std::string(text) + " ") +
+                          "(XmlLite error " + HexCode(code) + ")";
     if (SUCCEEDED(reader_.GetLineNumber(&line)) && line > 0) message += " (line " + std::to_string(line) + ")";
     throw XmlParseError(message);
   }
