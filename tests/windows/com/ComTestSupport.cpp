@@ -56,9 +56,15 @@ std::string ConfigurationText(const std::wstring& folder, const std::wstring& os
       {"operationQueryTaxpayer", "/queryTaxpayer"},
       {"operationQueryInvoiceData", "/queryInvoiceData"},
       {"operationQueryInvoiceDigest", "/queryInvoiceDigest"},
+      {"connectTimeoutSeconds", "10"},
+      {"requestTimeoutSeconds", "30"},
   };
   for (const auto& [key, value] : settings) {
     text << "    <add key=\"" << key << "\" value=\"" << value << "\" />\n";
+  }
+  // The simulator's own certificate, when it serves HTTPS.
+  if (const char* ca = std::getenv("KELVO_SIMULATOR_CA")) {
+    text << "    <add key=\"caBundlePath\" value=\"" << Narrow(WindowsPath(ca)) << "\" />\n";
   }
   text << "  </appSettings>\n</configuration>\n";
   return text.str();
