@@ -33,6 +33,8 @@ if locale -a 2>/dev/null | grep -qi '^hu_HU\.utf-\?8$'; then
 else
   echo "note: locale hu_HU.UTF-8 missing, the code page 1250 tests skip" >&2
 fi
+# A Central European zone, as the hosts have: the clock tests check its rules.
+export TZ=Europe/Budapest
 wineboot --init >/dev/null 2>&1
 
 # The simulator over HTTPS for localhost (wine refuses a certificate for an IP
