@@ -18,8 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The Linux tests, then the Windows build's tests under wine.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-windows
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
@@ -48,4 +50,24 @@ generate:
 	python3 tools/codegen/generate_v1.py
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+# ---- the 32-bit Windows library (cross-built, tested under wine) --------------
+WINDOWS_BUILD_DIR ?= build-windows
+
+.PHONY: windows test-windows bench-windows
+
+# build-windows/Kelvo.Communication.dll (and the Windows tests).
+windows: deps
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The Windows tests under wine, against the simulator of the Linux build.
+test-windows: windows
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvo-simulator
+	@bash scripts/test-windows.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+# The benchmarks of the Windows build under wine.
+bench-windows: windows
+	@bash scripts/bench-windows.sh $(WINDOWS_BUILD_DIR)

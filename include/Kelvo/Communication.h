@@ -20,7 +20,8 @@
  *
  * Rules that hold for every function declared here:
  *
- *   - Strings are zero-terminated UTF-8. A null pointer is a missing value,
+ *   - Strings are zero-terminated UTF-8 (on Windows: in the host's ANSI code
+ *     page, except for the ...Utf8 functions). A null pointer is a missing value,
  *     which is never the same as an empty string (a null softwareId takes the
  *     configured identifier, an empty one sends an empty identifier).
  *     The library copies every argument on entry and never keeps, changes or
@@ -65,7 +66,10 @@
 
 #if defined(_WIN32)
 #  if defined(KELVO_BUILDING_LIBRARY)
-#    define KELVO_EXPORT __declspec(dllexport)
+     /* The library's module-definition file exports every function declared
+      * here, the seven operations first at the ordinals of their documented
+      * order. */
+#    define KELVO_EXPORT
 #  else
 #    define KELVO_EXPORT __declspec(dllimport)
 #  endif
@@ -82,7 +86,9 @@ extern "C" {
 /* ---- Result strings ------------------------------------------------------ */
 
 /* Releases a string returned by any function of this library. Null is
- * accepted and ignored. Never pass a string of any other origin. */
+ * accepted and ignored. Never pass a string of any other origin. On Windows
+ * results come from the COM task allocator: CoTaskMemFree releases them as
+ * well, and this function calls it. */
 KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
 
 /* Why the last call of this library on the calling thread failed, or null
@@ -176,6 +182,51 @@ KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationSingle(
  * queriedTaxNumber the taxpayer asked about. exchangeKey and transactionId
  * are accepted and not used. */
 KELVO_EXPORT char* KELVO_CALL QueryTaxpayerOperation(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
+    const char* softwareId, const char* queriedTaxNumber);
+
+/* ---- The seven operations with UTF-8 strings ------------------------------ */
+
+/* The same seven operations, taking and returning UTF-8 strings on every
+ * platform. On Windows the functions above take and return strings in the
+ * host's ANSI code page: an argument with a byte the code page does not
+ * define is refused (null result, reason in the log), and a character of the
+ * answer the code page cannot hold is replaced by its default character (the
+ * log notes it once per result). Hosts that can pass UTF-8 use these and lose
+ * nothing. Elsewhere both forms take UTF-8. */
+KELVO_EXPORT char* KELVO_CALL TokenExchangeOperationUtf8(const char* requestId, const char* login,
+                                                         const char* password, const char* taxNumber,
+                                                         const char* xmlSignkey,
+                                                         const char* exchangeKey,
+                                                         const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageInvoiceOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* const* operations, const char* const* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageInvoiceOperationSingleUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* operations, const char* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL QueryInvoiceStatusOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
+    int32_t returnOriginalRequest, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* const* operations, const char* const* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationSingleUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* operations, const char* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL QueryTaxpayerOperationUtf8(
     const char* requestId, const char* login, const char* password, const char* taxNumber,
     const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
     const char* softwareId, const char* queriedTaxNumber);
