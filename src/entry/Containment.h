@@ -29,6 +29,13 @@ void ReportFailure(const Communicator* communicator, std::string_view message,
   }
 }
 
+// Reports a failure of a call that needs no communicator (request
+// identifiers, documents): only as the thread's last failure, there being no
+// configured log to write to.
+inline void RememberFailure(std::string_view message, Communication::Common::FailureKind kind) noexcept {
+  Communication::Common::RememberLastFailure(message, kind);
+}
+
 // The kind of a failure raised at the boundary: the host's arguments as the
 // entry layer reads them, or whatever the core raised.
 Communication::Common::FailureKind BoundaryFailureKind(const std::exception& failure) noexcept;

@@ -7,16 +7,6 @@
 #include "entry/Containment.h"
 #include "entry/Marshal.h"
 
-namespace {
-
-// Failures here have no communicator to log through: the thread's last
-// failure tells them.
-void Remember(std::string_view message, kelvo::Communication::Common::FailureKind kind) noexcept {
-  kelvo::Communication::Common::RememberLastFailure(message, kind);
-}
-
-}  // namespace
-
 extern "C" {
 
 KELVO_EXPORT char* KELVO_CALL KelvoNewRequestId(void) {
@@ -26,7 +16,7 @@ KELVO_EXPORT char* KELVO_CALL KelvoNewRequestId(void) {
         return kelvo::entry::ToResultString(
             kelvo::Communication::Common::NewRequestIdentifier(kelvo::api::xml::DateTime::UtcNow()));
       },
-      Remember);
+      kelvo::entry::RememberFailure);
 }
 
 KELVO_EXPORT char* KELVO_CALL KelvoDecodeInvoiceData(const char* queryInvoiceDataResult) {
@@ -37,7 +27,7 @@ KELVO_EXPORT char* KELVO_CALL KelvoDecodeInvoiceData(const char* queryInvoiceDat
         if (!result) throw kelvo::entry::ArgumentError("The argument queryInvoiceDataResult is missing");
         return kelvo::entry::ToResultString(kelvo::Communication::Common::DecodeInvoiceData(*result));
       },
-      Remember);
+      kelvo::entry::RememberFailure);
 }
 
 }  // extern "C"
