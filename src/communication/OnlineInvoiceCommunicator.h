@@ -19,7 +19,9 @@
 //   QueryInvoiceCheckRequest, QueryInvoiceCheckResponse,
 //   QueryInvoiceChainDigestRequest, QueryInvoiceChainDigestResponse,
 //   QueryTransactionListRequest, QueryTransactionListResponse,
-//   GeneralExceptionResponse, GeneralErrorResponse;
+//   GeneralExceptionResponse, GeneralErrorResponse,
+//   InvoiceDocument, AnnulmentDocument (the document classes of the
+//   generation's invoices and annulments);
 // and the steps whose data differs:
 //   static void SetReturnOriginalRequest(QueryTransactionStatusRequest&, bool ask);
 //   static void SetRequestStatus(QueryTransactionListRequest&, const std::optional<std::string>& text);

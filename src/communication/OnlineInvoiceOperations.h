@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/documents/DocumentRewrite.h"
 #include "api/xml/values/EnumerationHostText.h"
 #include "communication/OnlineInvoiceCommunicator.h"
 #include "communication/OperationHash.h"
@@ -53,6 +54,25 @@ std::vector<std::optional<std::string>> AddDocuments(std::string_view operationN
 // anything is sent (RequestRules.h).
 inline bool CheckingBeforeSending(const SettingsCollection& settings) {
   return ReadSwitch(settings, kCheckBeforeSending);
+}
+
+// Every document of a submission read as the generation's document class
+// (InvoiceData, InvoiceAnnulment); an absent one is left to the submission's
+// own checks.
+template <class Document>
+void CheckDocuments(const TextList& unsecuredxmls, std::string_view kind) {
+  if (!unsecuredxmls) return;
+  request_rules::CheckDocumentCount(unsecuredxmls->size());
+  for (std::size_t i = 0; i < unsecuredxmls->size(); ++i) {
+    if (!(*unsecuredxmls)[i]) continue;
+    try {
+      api::documents::ReadDocument(Document::Info(), *(*unsecuredxmls)[i]);
+    } catch (const api::documents::DocumentError& failure) {
+      throw RequestRuleError("Checked before sending: document " + std::to_string(i + 1) + " does not read as " +
+                             std::string(kind) + " (" + std::string(Document::Info().name) + " in " +
+                             std::string(Document::Info().typeNamespace) + "): " + failure.what());
+    }
+  }
 }
 
 // The rules every request's envelope is checked against.
@@ -175,7 +195,9 @@ auto OnlineInvoiceCommunicator<M>::ManageInvoiceOperation(
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageInvoice);
-  if (CheckingBeforeSending(Settings()) && unsecuredxmls) request_rules::CheckDocumentCount(unsecuredxmls->size());
+  if (CheckingBeforeSending(Settings())) {
+    CheckDocuments<typename M::InvoiceDocument>(unsecuredxmls, "an invoice of the generation");
+  }
   typename M::ManageInvoiceRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   auto& list = request.invoiceOperations.emplace();
@@ -214,7 +236,9 @@ auto OnlineInvoiceCommunicator<M>::ManageAnnulmentOperation(
     const TextList& operations, const TextList& unsecuredxmls, const Text& softwareId) const -> Text {
   using namespace operation_steps;
   const Address address = ReadAddress(Settings(), kOperationManageAnnulment);
-  if (CheckingBeforeSending(Settings()) && unsecuredxmls) request_rules::CheckDocumentCount(unsecuredxmls->size());
+  if (CheckingBeforeSending(Settings())) {
+    CheckDocuments<typename M::AnnulmentDocument>(unsecuredxmls, "an annulment of the generation");
+  }
   typename M::ManageAnnulmentRequest request;
   StartSubmission(request, requestId, exchangeToken, softwareId);
   const auto operationHashes = AddDocuments<typename M::ManageAnnulmentOperationType>(

@@ -4,7 +4,8 @@
 // refuse anyway, told at once by the rule's name, with nothing sent. By
 // default no request is checked and the service judges everything.
 //
-// The rules: at most 100 documents in one submission; a request body of at
+// The rules: at most 100 documents in one submission, each reading as an
+// invoice (or annulment) document of the generation; a request body of at
 // most 10 MB (10485760 bytes); the simple types of the message schema for
 // the request identifier ([+a-zA-Z0-9_]{1,30}), the login
 // ([a-zA-Z0-9]{6,15}), the software identifier ([0-9A-Z-]{18}), tax numbers

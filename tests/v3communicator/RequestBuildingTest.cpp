@@ -13,6 +13,7 @@
 #include "communication/ConfigurationFile.h"
 #include "communication/OperationFailure.h"
 #include "communication/SignatureBase.h"
+#include "support/Api2Documents.h"
 #include "support/SimulatorProcess.h"
 #include "support/ZlibGzipFiles.h"
 #include "v3communicator/V3TestSupport.h"
@@ -245,7 +246,9 @@ TEST_F(CheckedRequestBuilding, RequestsThatBreakTheServicesRulesAreRefusedBefore
     };
   };
   const std::vector<std::optional<std::string>> many(101, "<InvoiceData/>");
-  const std::string huge(8 * 1024 * 1024, 'x');  // 10.7 MB as base64
+  // A valid invoice made large by a comment: 10.7 MB as base64.
+  std::string huge = InvoiceDocument("BIG-1", u.taxNumber, "24587193");
+  huge.insert(huge.find("<invoiceNumber>"), "<!--" + std::string(8 * 1024 * 1024, 'x') + "-->");
   struct Row {
     const char* what;
     std::function<std::optional<std::string>()> call;
@@ -267,6 +270,15 @@ TEST_F(CheckedRequestBuilding, RequestsThatBreakTheServicesRulesAreRefusedBefore
       {"101 documents", [&] { return Submit(TextList(many), TextList(std::vector<std::optional<std::string>>(101, "CREATE"))); },
        "at most 100 documents"},
       {"a request over 10 MB", [&] { return Submit(List({"CREATE"}), List({huge})); }, "10485760 bytes"},
+      {"a document that is no invoice",
+       [&] { return Submit(List({"CREATE", "CREATE"}), List({InvoiceDocument("OK-1", u.taxNumber, "24587193"), "<a/>"})); },
+       "document 2 does not read as an invoice"},
+      {"an API 2.0 invoice",
+       [&] { return Submit(List({"CREATE"}), List({Api2InvoiceDocument("V2-1", u.taxNumber, "24587193")})); },
+       "does not read as an invoice"},
+      {"an invoice as an annulment",
+       [&] { return Annul(List({"ANNUL"}), List({InvoiceDocument("OK-1", u.taxNumber, "24587193")})); },
+       "does not read as an annulment"},
       {"page 0", [&] {
          return communicator_.QueryInvoiceDigestOperation("REQ1", u.login, u.password, u.taxNumber, u.signKey,
                                                           std::nullopt, "OUTBOUND", 0, std::nullopt);
@@ -287,13 +299,18 @@ TEST_F(CheckedRequestBuilding, RequestsThatBreakTheServicesRulesAreRefusedBefore
     EXPECT_EQ(transport_.Posts(), 0);
   }
 
+  // What keeps the rules goes.
+  EXPECT_TRUE(Submit(List({"CREATE"}), List({InvoiceDocument("OK-1", u.taxNumber, "24587193")})).has_value());
+  EXPECT_TRUE(Annul(List({"ANNUL"}), List({AnnulmentDocument("OK-1")})).has_value());
+  EXPECT_EQ(transport_.Posts(), 2);
+
   folder_.Reconfigure({{"checkBeforeSending", std::nullopt}});
   TestCommunicator unchecked;
   unchecked.SetHttpTransport(transport_);
   EXPECT_TRUE(unchecked.QueryTaxpayerOperation("REQ-1", "abcde", u.password, "1", u.signKey, "", std::nullopt,
                                                "x", "1")
                   .has_value());
-  EXPECT_EQ(transport_.Posts(), 1);
+  EXPECT_EQ(transport_.Posts(), 3);
 }
 
 TEST_F(RequestBuilding, OperationHashesOfLargeDocumentsEqualTheDigestOfTheWholeText) {

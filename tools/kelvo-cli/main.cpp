@@ -79,8 +79,8 @@ Options:
   --help              this text
 
 Every request is checked against the service's simple rules before it is sent
-(checkBeforeSending): at most 100 documents, at most 10 MB, the forms of the request
-identifier, login, software identifier and tax numbers.
+(checkBeforeSending): at most 100 documents, each an API 3.0 invoice, at most 10 MB, the
+forms of the request identifier, login, software identifier and tax numbers.
 
 Credentials are never taken from the command line. Exit status:
   0  the service answered OK

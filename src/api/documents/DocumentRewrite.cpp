@@ -55,20 +55,35 @@ const xml::ClassInfo& RootClassOf(const Generation& generation, const xml::RootE
 
 }  // namespace
 
+std::unique_ptr<xml::MessageObject> ReadDocument(const xml::ClassInfo& rootClass, std::string_view documentXml) {
+  if (documentXml.size() > kMaxDocumentBytes) {
+    throw DocumentError("the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+  }
+  try {
+    xml::ReadLimits limits;
+    limits.maxObjectBytes = kObjectBytesPerTextByte * documentXml.size() + kObjectBytesAllowance;
+    return xml::ReadMessage(documentXml, rootClass, limits);
+  } catch (const platform::XmlParseError& error) {
+    throw DocumentError(std::string("the document cannot be parsed: ") + error.what());
+  } catch (const xml::MessageReadError& error) {
+    throw DocumentError(std::string("the document does not read: ") + error.what());
+  }
+}
+
 std::string RewriteDocument(std::string_view generationText, std::string_view documentXml) {
   const Generation& generation = FindGeneration(generationText);
   if (documentXml.size() > kMaxDocumentBytes) {
     throw DocumentError("the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
   }
+  const xml::ClassInfo* rootClass = nullptr;
   try {
-    const xml::ClassInfo& rootClass = RootClassOf(generation, xml::ReadRootElementName(documentXml));
-    xml::ReadLimits limits;
-    limits.maxObjectBytes = kObjectBytesPerTextByte * documentXml.size() + kObjectBytesAllowance;
-    return xml::WriteMessage(*xml::ReadMessage(documentXml, rootClass, limits));
+    rootClass = &RootClassOf(generation, xml::ReadRootElementName(documentXml));
   } catch (const platform::XmlParseError& error) {
     throw DocumentError(std::string("the document cannot be parsed: ") + error.what());
-  } catch (const xml::MessageReadError& error) {
-    throw DocumentError(std::string("the document does not read: ") + error.what());
+  }
+  const auto document = ReadDocument(*rootClass, documentXml);
+  try {
+    return xml::WriteMessage(*document);
   } catch (const xml::MessageWriteError& error) {
     throw DocumentError(std::string("the document cannot be written back: ") + error.what());
   }

@@ -4,9 +4,12 @@
 // library's message text form: what a host sees of its document before it is
 // sent, and what the library would send.
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "api/xml/MessageObject.h"
 
 namespace kelvo::api::documents {
 
@@ -37,5 +40,11 @@ inline constexpr std::size_t kObjectBytesAllowance = 32u * 1024u * 1024u;
 // text is no well-formed XML, has a DOCTYPE, has a root element that is no
 // document root of the generation, or does not read as its class.
 std::string RewriteDocument(std::string_view generation, std::string_view documentXml);
+
+// The document read as an object of rootClass (a document root class such as
+// v3::InvoiceData), within the bounds above. Throws DocumentError, saying
+// why, when it is too large, no well-formed XML, has another root element or
+// does not read as the class.
+std::unique_ptr<xml::MessageObject> ReadDocument(const xml::ClassInfo& rootClass, std::string_view documentXml);
 
 }  // namespace kelvo::api::documents

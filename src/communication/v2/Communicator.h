@@ -14,6 +14,7 @@
 // name an API 2.0 service (osaUri and the operation paths), which today is
 // the local simulator.
 #include "api/v2/Messages.h"
+#include "api/v2/documents/Documents.h"
 #include "communication/OnlineInvoiceCommunicator.h"
 #include "communication/TokenExchangeResponseExt.h"
 
@@ -53,6 +54,8 @@ struct Messages {
   using QueryInvoiceChainDigestResponse = api::v2::QueryInvoiceChainDigestResponse;
   using QueryTransactionListRequest = api::v2::QueryTransactionListRequest;
   using QueryTransactionListResponse = api::v2::QueryTransactionListResponse;
+  using InvoiceDocument = api::v2::InvoiceData;
+  using AnnulmentDocument = api::v2::InvoiceAnnulment;
   using GeneralExceptionResponse = api::v2::GeneralExceptionResponse;
   using GeneralErrorResponse = api::v2::GeneralErrorResponse;
 

@@ -9,6 +9,7 @@
 // requestVersion "3.0" and headerVersion "1.0", a user block whose digests
 // carry their algorithm as cryptoType ("SHA-512", "SHA3-512").
 #include "api/v3/Messages.h"
+#include "api/v3/documents/Documents.h"
 #include "communication/OnlineInvoiceCommunicator.h"
 #include "communication/TokenExchangeResponseExt.h"
 
@@ -48,6 +49,8 @@ struct Messages {
   using QueryInvoiceChainDigestResponse = api::v3::QueryInvoiceChainDigestResponse;
   using QueryTransactionListRequest = api::v3::QueryTransactionListRequest;
   using QueryTransactionListResponse = api::v3::QueryTransactionListResponse;
+  using InvoiceDocument = api::v3::InvoiceData;
+  using AnnulmentDocument = api::v3::InvoiceAnnulment;
   using GeneralExceptionResponse = api::v3::GeneralExceptionResponse;
   using GeneralErrorResponse = api::v3::GeneralErrorResponse;
 
