@@ -25,7 +25,7 @@ endfunction()
 # Test support that needs no Linux facility.
 file(GLOB KELVO_WINDOWS_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 list(FILTER KELVO_WINDOWS_TEST_SUPPORT EXCLUDE REGEX
-  "/(AesEcbEncryption|ApiSchema|ElementSequence|LogEntries|SimulatorProcess|UnusedPort|ScopedTimeZone|HostFolder|WorkingFolder|ScriptedTransport|ServiceAnswers|SampleRoundTrip|GeneratedSources|Api2Documents|FileSizeLimit)\\.cpp$")
+  "/(AesEcbEncryption|ApiSchema|ElementSequence|LogEntries|SimulatorProcess|UnusedPort|ScopedTimeZone|HostFolder|WorkingFolder|ScriptedTransport|ServiceAnswers|SampleRoundTrip|GeneratedSources|Api2Documents|FileSizeLimit|ZlibGzipFiles)\\.cpp$")
 
 file(GLOB KELVO_PORTABLE_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/xml/*.cpp)
 list(APPEND KELVO_PORTABLE_TESTS

@@ -2,9 +2,9 @@
 // gzip streams (RFC 1952) of invoice documents: submissions may send their
 // documents compressed to stay under the service's request size limit, and
 // invoices other issuers compressed come back compressed. The Linux adapter
-// runs on zlib (platform/linux/ZlibGzip.cpp); the Windows build needs an
-// adapter of its own (the system has no gzip interface; zlib built for the
-// target serves).
+// runs on zlib (platform/linux/ZlibGzip.cpp). Windows has no gzip interface
+// and the cross toolchain no zlib: its adapter (platform/windows/
+// UnavailableGzip.cpp) refuses with GzipError until one comes.
 #include <cstddef>
 #include <cstdint>
 #include <span>

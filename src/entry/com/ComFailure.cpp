@@ -5,6 +5,7 @@
 #include "api/xml/values/EnumerationHostText.h"
 #include "communication/OperationFailure.h"
 #include "communication/SignatureBase.h"
+#include "entry/Containment.h"
 #include "entry/Marshal.h"
 #include "entry/com/ComText.h"
 
@@ -72,10 +73,17 @@ HRESULT ContainFailures(const CallSite& site, const std::function<HRESULT()>& bo
   } catch (...) {
     const HRESULT code = CodeOfCurrentException();
     const std::string message = MessageOfCurrentException();
+    Communication::Common::FailureKind kind = Communication::Common::FailureKind::Other;
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      kind = BoundaryFailureKind(error);
+    } catch (...) {
+    }
     if (site.log) {
-      site.log(message);  // LogOperationFailure: never throws
+      site.log(message, kind);  // LogOperationFailure: never throws
     } else {
-      Communication::Common::RememberLastFailure(message);
+      Communication::Common::RememberLastFailure(message, kind);
     }
     return SetErrorDescription(code, message, site.interfaceId, site.progId);
   }

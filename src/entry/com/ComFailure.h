@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "communication/OperationFailure.h"
+
 namespace kelvo::entry::com {
 
 // An argument COM refuses by its type or shape, with the HRESULT a COM
@@ -31,7 +33,7 @@ class ComArgumentError : public std::runtime_error {
 struct CallSite {
   const IID& interfaceId;
   const wchar_t* progId;
-  std::function<void(std::string_view)> log;
+  std::function<void(std::string_view, Communication::Common::FailureKind)> log;
 };
 
 // The HRESULT for the exception being handled: the code of a

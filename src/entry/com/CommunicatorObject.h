@@ -99,8 +99,8 @@ class CommunicatorObject : public DispatchObject<Interface, ProgId> {
 
  private:
   CallSite Site() const {
-    return {__uuidof(Interface), ProgId, [this](std::string_view message) {
-              communicator_->LogOperationFailure(message);
+    return {__uuidof(Interface), ProgId, [this](std::string_view message, Communication::Common::FailureKind kind) {
+              communicator_->LogOperationFailure(message, kind);
             }};
   }
 
