@@ -59,6 +59,24 @@ TEST(HostExports, BadArgumentsGiveNullWithAReasonAndKeepTheStackBalanced) {
   EXPECT_TRUE(balanced);
 }
 
+// Request identifiers come from the system's random generator: 30
+// characters, never the same twice, the result from the task allocator.
+TEST(HostExports, NewRequestIdsAreThirtyCharactersAndDistinct) {
+  HostLibrary library;
+  const auto newId = library.Get<char*(__stdcall*)()>("KelvoNewRequestId");
+  ASSERT_NE(newId, nullptr);
+  bool balanced = false;
+  char* first = CallBalanced(balanced, newId);
+  EXPECT_TRUE(balanced);
+  char* second = newId();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::string(first).size(), 30u);
+  EXPECT_NE(std::string(first), std::string(second));
+  CoTaskMemFree(first);
+  CoTaskMemFree(second);
+}
+
 using HostTestCase = HostTest;
 
 TEST_F(HostTestCase, TokenExchangeReturnsTheDecryptedTokenFromTheTaskAllocator) {
