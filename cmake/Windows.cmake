@@ -10,7 +10,10 @@ add_library(kelvo_core STATIC ${KELVO_CORE_SOURCES})
 target_include_directories(kelvo_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(kelvo_core PUBLIC KELVO_BUILDING_LIBRARY _WIN32_WINNT=0x0601 WINVER=0x0601
   UNICODE _UNICODE)
-target_link_libraries(kelvo_core PUBLIC winhttp bcrypt crypt32 ole32 oleaut32)
+# zlib: the static library of the cross toolchain (libz-mingw-w64-dev), so the
+# DLL needs no zlib DLL beside it.
+find_library(KELVO_WINDOWS_ZLIB NAMES libz.a REQUIRED)
+target_link_libraries(kelvo_core PUBLIC winhttp bcrypt crypt32 ole32 oleaut32 ${KELVO_WINDOWS_ZLIB})
 kelvo_warnings(kelvo_core)
 
 # No mingw runtime DLL beside ours: libgcc, libstdc++ and winpthread go in.

@@ -25,13 +25,14 @@ endfunction()
 # Test support that needs no Linux facility.
 file(GLOB KELVO_WINDOWS_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 list(FILTER KELVO_WINDOWS_TEST_SUPPORT EXCLUDE REGEX
-  "/(AesEcbEncryption|ApiSchema|ElementSequence|LogEntries|SimulatorProcess|UnusedPort|ScopedTimeZone|HostFolder|WorkingFolder|ScriptedTransport|ServiceAnswers|SampleRoundTrip|GeneratedSources|Api2Documents|FileSizeLimit|ZlibGzipFiles)\\.cpp$")
+  "/(AesEcbEncryption|ApiSchema|ElementSequence|LogEntries|SimulatorProcess|UnusedPort|ScopedTimeZone|HostFolder|WorkingFolder|ScriptedTransport|ServiceAnswers|SampleRoundTrip|GeneratedSources|Api2Documents|FileSizeLimit)\\.cpp$")
 
 file(GLOB KELVO_PORTABLE_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/xml/*.cpp)
 list(APPEND KELVO_PORTABLE_TESTS
   ${PROJECT_SOURCE_DIR}/tests/v3messages/MutatedAnswersTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/v3messages/TypicalMessages.cpp
-  ${PROJECT_SOURCE_DIR}/tests/communication/EnumerationHostTextTest.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/communication/EnumerationHostTextTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/compression/GzipTest.cpp)
 kelvo_windows_test(test_windows_portable ${KELVO_PORTABLE_TESTS} ${KELVO_WINDOWS_TEST_SUPPORT})
 target_link_libraries(test_windows_portable PRIVATE kelvo_core)
 

@@ -16,7 +16,7 @@ packages=(
   tzdata
   python3
   locales
-  g++-mingw-w64-i686-posix mingw-w64-tools
+  g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine32:i386
   # oaidl.idl and the other OLE interface definitions widl compiles the type
   # library of the COM classes against

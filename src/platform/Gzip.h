@@ -1,10 +1,8 @@
 #pragma once
 // gzip streams (RFC 1952) of invoice documents: submissions may send their
 // documents compressed to stay under the service's request size limit, and
-// invoices other issuers compressed come back compressed. The Linux adapter
-// runs on zlib (platform/linux/ZlibGzip.cpp). Windows has no gzip interface
-// and the cross toolchain no zlib: its adapter (platform/windows/
-// UnavailableGzip.cpp) refuses with GzipError until one comes.
+// invoices other issuers compressed come back compressed. One adapter on
+// zlib (platform/zlib/ZlibGzip.cpp) serves the Linux and the Windows build.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -1,5 +1,7 @@
 // gzip streams through zlib: deflate and inflate with the gzip wrapper
-// (window bits 16 + 15).
+// (window bits 16 + 15). zlib is the same on every platform, so both the
+// Linux and the Windows build use this adapter (the Windows one links the
+// static zlib of the cross toolchain).
 #include <zlib.h>
 
 #include <algorithm>
