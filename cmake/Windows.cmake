@@ -44,3 +44,16 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
 if(KELVO_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake OPTIONAL)
 endif()
+
+# ---- benchmarks (run under wine by scripts/bench-windows.sh) --------------------
+if(KELVO_BUILD_BENCH)
+  file(GLOB KELVO_WINDOWS_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/windows/*.cpp)
+  foreach(src ${KELVO_WINDOWS_BENCH_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_windows_${name} ${src})
+    target_include_directories(bench_windows_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+    target_link_libraries(bench_windows_${name} PRIVATE kelvo_core)
+    target_link_options(bench_windows_${name} PRIVATE ${KELVO_STATIC_RUNTIME})
+    kelvo_warnings(bench_windows_${name})
+  endforeach()
+endif()
