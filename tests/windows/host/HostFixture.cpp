@@ -9,15 +9,15 @@
 #include <sstream>
 
 namespace kelvo::test::windows {
-namespace {
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
 }
 
-void WriteConfiguration(const std::filesystem::path& folder, const std::string& url, const std::string& ca) {
-  std::ofstream file(folder / "Kelvo.Communication.dll.config", std::ios::binary);
+void HostTest::WriteConfiguration(const std::filesystem::path& path, const std::string& url, const std::string& ca) {
+  const std::filesystem::path folder = Folder();
+  std::ofstream file(path, std::ios::binary);
   file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration><appSettings>\n"
        << "<add key=\"loggerPath\" value=\"" << (folder / "kelvo.log").string() << "\" />\n"
        << "<add key=\"xmlPath\" value=\"" << (folder / "responses").string() << "\\\" />\n"
@@ -44,8 +44,6 @@ void WriteConfiguration(const std::filesystem::path& folder, const std::string& 
        << "</appSettings></configuration>\n";
 }
 
-}  // namespace
-
 void HostTest::SetUpTestSuite() {
   library_ = new HostLibrary();
   url_ = Environment("KELVO_SIMULATOR_URL");
@@ -53,7 +51,7 @@ void HostTest::SetUpTestSuite() {
   GetTempPathW(MAX_PATH, temp);
   folder_ = std::filesystem::path(temp) / ("kelvo-host-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder_ / "responses");
-  WriteConfiguration(folder_, url_, Environment("KELVO_SIMULATOR_CA"));
+  WriteConfiguration(folder_ / "Kelvo.Communication.dll.config", url_, Environment("KELVO_SIMULATOR_CA"));
   SetCurrentDirectoryW(folder_.wstring().c_str());
 }
 
