@@ -18,10 +18,11 @@ set(KELVO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 # ---- the library hosts load ---------------------------------------------------
 set(KELVO_DEF_FILE ${CMAKE_BINARY_DIR}/Kelvo.Communication.def)
+set(KELVO_IMPORT_DEF_FILE ${CMAKE_BINARY_DIR}/Kelvo.Communication.import.def)
 set(KELVO_HEADER ${PROJECT_SOURCE_DIR}/include/Kelvo/Communication.h)
-add_custom_command(OUTPUT ${KELVO_DEF_FILE}
+add_custom_command(OUTPUT ${KELVO_DEF_FILE} ${KELVO_IMPORT_DEF_FILE}
   COMMAND ${CMAKE_COMMAND} -DHEADER=${KELVO_HEADER} -DOUTPUT=${KELVO_DEF_FILE}
-          -P ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
+          -DIMPORT_OUTPUT=${KELVO_IMPORT_DEF_FILE} -P ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
   DEPENDS ${KELVO_HEADER} ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
   COMMENT "Generating the export definitions from Communication.h")
 add_custom_target(kelvo_export_definitions DEPENDS ${KELVO_DEF_FILE})
@@ -31,11 +32,17 @@ add_library(KelvoCommunication SHARED ${KELVO_ENTRY_SOURCES} ${KELVO_DEF_FILE})
 add_dependencies(KelvoCommunication kelvo_export_definitions)
 target_link_libraries(KelvoCommunication PRIVATE kelvo_core)
 target_include_directories(KelvoCommunication PUBLIC ${PROJECT_SOURCE_DIR}/include)
+# The linker's own import library names the undecorated exports, which a
+# stdcall reference cannot find; it goes aside, and the one hosts link
+# (Kelvo.Communication.dll.a) is made from the decorated list instead.
 set_target_properties(KelvoCommunication PROPERTIES
-  OUTPUT_NAME "Kelvo.Communication" PREFIX "" IMPORT_PREFIX ""
-  RUNTIME_DIRECTORY ${CMAKE_BINARY_DIR} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  OUTPUT_NAME "Kelvo.Communication" PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".linker.a"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(KelvoCommunication PRIVATE ${KELVO_STATIC_RUNTIME} -Wl,--kill-at -Wl,--no-undefined)
+add_custom_command(TARGET KelvoCommunication POST_BUILD
+  COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${KELVO_IMPORT_DEF_FILE} --dllname Kelvo.Communication.dll
+          --output-lib ${CMAKE_BINARY_DIR}/Kelvo.Communication.dll.a
+  COMMENT "Making the import library Kelvo.Communication.dll.a")
 kelvo_warnings(KelvoCommunication)
 
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY

@@ -88,4 +88,5 @@ run() {
 run test_windows_portable.exe "--gtest_filter=-$wine_differences"
 run test_windows_adapters.exe
 run test_windows_host.exe
+run test_windows_linked_host.exe
 exit $failed
