@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test bench demo install package clean
+.PHONY: all deps configure build test bench demo install package clean generate
 
 all: build
 
@@ -40,6 +40,14 @@ install: build
 # The Debian package: $(BUILD_DIR)/kelvo-communication_<version>_<arch>.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Re-runs the code generator over ../shared/schemas: the message and document
+# classes of every generation (src/api/v3, v2, v1). Review the diff and commit
+# it; the tests fail while the committed sources differ from the output.
+generate:
+	python3 tools/codegen/generate_v3.py
+	python3 tools/codegen/generate_v2.py
+	python3 tools/codegen/generate_v1.py
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

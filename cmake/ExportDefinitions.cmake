@@ -61,6 +61,13 @@ foreach(name IN LISTS ordered)
   math(EXPR ordinal "${ordinal} + 1")
 endforeach()
 
+# The functions of an in-process COM server (src/entry/com), which COM finds
+# by name; PRIVATE keeps them out of the import library.
+foreach(entry DllGetClassObject@12 DllCanUnloadNow@0 DllRegisterServer@0 DllUnregisterServer@0)
+  string(REGEX REPLACE "@.*" "" name ${entry})
+  string(APPEND text "  ${name} = ${entry} PRIVATE\n")
+endforeach()
+
 # Rewritten only when it changes, so that an unchanged header links nothing anew.
 function(write_if_changed path content)
   set(previous "")

@@ -28,6 +28,7 @@ add_custom_command(OUTPUT ${KELVO_DEF_FILE} ${KELVO_IMPORT_DEF_FILE}
 add_custom_target(kelvo_export_definitions DEPENDS ${KELVO_DEF_FILE})
 
 file(GLOB_RECURSE KELVO_ENTRY_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/entry/*.cpp)
+list(FILTER KELVO_ENTRY_SOURCES EXCLUDE REGEX "/src/entry/com/")
 add_library(KelvoCommunication SHARED ${KELVO_ENTRY_SOURCES} ${KELVO_DEF_FILE})
 add_dependencies(KelvoCommunication kelvo_export_definitions)
 target_link_libraries(KelvoCommunication PRIVATE kelvo_core)
@@ -44,12 +45,17 @@ add_custom_command(TARGET KelvoCommunication POST_BUILD
           --output-lib ${CMAKE_BINARY_DIR}/Kelvo.Communication.dll.a
   COMMENT "Making the import library Kelvo.Communication.dll.a")
 kelvo_warnings(KelvoCommunication)
+# The COM classes Communication.v3.Communicator, Communication.v2.Communicator
+# and Communication.Communicator, with their type library.
+include(${CMAKE_CURRENT_LIST_DIR}/ComServer.cmake)
+kelvo_add_com_server(KelvoCommunication)
 
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KELVO_LIBRARY_VERSION="${PROJECT_VERSION}")
 
 if(KELVO_BUILD_TESTS)
-  include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/ComServerTests.cmake)
 endif()
 
 # ---- benchmarks (run under wine by scripts/bench-windows.sh) --------------------

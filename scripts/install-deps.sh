@@ -18,6 +18,9 @@ packages=(
   locales
   g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine32:i386
+  # oaidl.idl and the other OLE interface definitions widl compiles the type
+  # library of the COM classes against
+  libwine-dev:i386
 )
 
 if [ "$(id -u)" -eq 0 ]; then

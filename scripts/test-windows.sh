@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: the portable unit tests, the
-# adapter tests and the 32-bit host test, which loads Kelvo.Communication.dll
-# and talks to the simulator running natively on this machine.
+# adapter tests, the 32-bit host test, which loads Kelvo.Communication.dll
+# and talks to the simulator running natively on this machine, and the COM
+# classes' test, which registers the library in the scratch prefix and runs
+# COM clients (its own, and VBScript through cscript) against the simulator.
 #
 #   scripts/test-windows.sh <linux build folder> <windows build folder>
 #
@@ -89,4 +91,5 @@ run test_windows_portable.exe "--gtest_filter=-$wine_differences"
 run test_windows_adapters.exe
 run test_windows_host.exe
 run test_windows_linked_host.exe
+run test_windows_com.exe
 exit $failed

@@ -476,6 +476,30 @@ KELVO_EXPORT int32_t KELVO_CALL KelvoLegacyCommunicator_Logger(KelvoLegacyCommun
                                                                const char* lines, const char* path,
                                                                int32_t showInConsole);
 
+/* ---- Documents ------------------------------------------------------------- */
+
+/* Reads an invoice, annulment or metrics document as the library's document
+ * classes of one interface generation and writes it back: what the document
+ * says as the library sees it, in the library's message text form (two-space
+ * indentation, CR LF line ends, no XML declaration). No configuration is read
+ * and nothing is logged or sent.
+ *
+ * generation: "3.0", "2.0", "1.1" or "1.0". The document is read as the class
+ * of its root element in that generation: InvoiceData, InvoiceAnnulment,
+ * QueryServiceMetricsResponse or QueryServiceMetricsListResponse in API 3.0
+ * and 2.0, Invoice (which holds either an invoice or an annulment) in API 1.x.
+ * Elements the generation's schema does not know are left out; a document
+ * valid against its schema stays valid.
+ *
+ * Returns a new string (ReleaseResultString), or null with the reason in
+ * KelvoLastErrorText when the generation is unknown, an argument is null or
+ * not UTF-8, the document is larger than 16 MiB (or makes objects far larger
+ * than its text, as a hostile one of empty elements does), is not
+ * well-formed, has a DOCTYPE, has a root element that is no document of that
+ * generation, or a value does not read (a number, date, enumeration text
+ * ...). */
+KELVO_EXPORT char* KELVO_CALL KelvoRewriteDocument(const char* generation, const char* documentXml);
+
 #ifdef __cplusplus
 }
 #endif

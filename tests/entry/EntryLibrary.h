@@ -18,6 +18,7 @@ namespace kelvo::test {
   X(KelvoLastErrorText) \
   X(KelvoLastErrorStage) \
   X(KelvoVersion) \
+  X(KelvoRewriteDocument) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
   X(ManageInvoiceOperationSingle) \

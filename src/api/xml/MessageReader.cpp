@@ -72,7 +72,7 @@ void AssignScalar(const ClassInfo& declaring, std::string_view node, ValueKind k
 // copy of the text.
 class Reader : public platform::XmlContentHandler {
  public:
-  explicit Reader(const ClassInfo& rootClass) : rootClass_(rootClass) {
+  explicit Reader(const ClassInfo& rootClass, const ReadLimits& limits = {}) : rootClass_(rootClass), limits_(limits) {
     if (!rootClass.isRoot && (!rootClass.typeNamespace.empty() || rootClass.base == nullptr)) {
       throw MessageReadError(std::string(rootClass.name) + " is no root class and cannot be read as a document");
     }
@@ -177,6 +177,7 @@ class Reader : public platform::XmlContentHandler {
       throw MessageReadError("the document's root element is " + Describe(namespaceUri, localName) + ", not " +
                              Describe(expected, rootClass_.name));
     }
+    CountObject(rootClass_);
     root_ = rootClass_.create();
     PushObject(*root_, rootClass_, attributes);
   }
@@ -323,6 +324,9 @@ class Reader : public platform::XmlContentHandler {
                   MakeSlot&& makeSlot) {
     if (kind == ValueKind::Object) {
       const ClassInfo& actual = ActualClass(attributes, declared(), declaring, name);
+      // A single nested object lives inside its parent (or replaces the one
+      // before); only list entries add to what the document holds.
+      if (m.ops->isList) CountObject(actual);
       void* slot = makeSlot(actual);
       if (slot == nullptr) Fail(declaring, name, "the member cannot hold an object of class " + std::string(actual.name));
       PushObject(*static_cast<MessageObject*>(slot), actual, attributes);
@@ -341,6 +345,14 @@ class Reader : public platform::XmlContentHandler {
       frame.decoder = std::make_unique<Base64Decoder>(bytes);
     }
     frames_.push_back(std::move(frame));
+  }
+
+  void CountObject(const ClassInfo& cls) {
+    objectBytes_ += cls.objectSize;
+    if (objectBytes_ > limits_.maxObjectBytes) {
+      throw MessageReadError("the document makes more objects than the reader's bound of " +
+                             std::to_string(limits_.maxObjectBytes) + " bytes allows");
+    }
   }
 
   const std::string* Resolve(std::string_view prefix) const {
@@ -375,6 +387,8 @@ class Reader : public platform::XmlContentHandler {
   }
 
   const ClassInfo& rootClass_;
+  const ReadLimits limits_;
+  std::size_t objectBytes_ = 0;
   std::unique_ptr<MessageObject> root_;
   std::vector<Frame> frames_;
   std::vector<Declaration> scope_;
@@ -407,12 +421,13 @@ std::unique_ptr<MessageObject> ReadMessage(platform::XmlElement&& root, const Cl
   return reader.Take();
 }
 
-std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass) {
-  Reader reader(rootClass);
+std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
+                                           const ReadLimits& limits) {
+  Reader reader(rootClass, limits);
   try {
-    platform::XmlParseLimits limits;
-    limits.textIsUtf8 = true;
-    platform::ParseXmlContent(text, reader, limits);
+    platform::XmlParseLimits parseLimits;
+    parseLimits.textIsUtf8 = true;
+    platform::ParseXmlContent(text, reader, parseLimits);
   } catch (const platform::XmlParseError& error) {
     throw MessageReadError("cannot read " + std::string(rootClass.name) + ": " + error.what());
   }
