@@ -23,4 +23,18 @@ TEST(LinkedHost, CallsResolveThroughTheImportLibrary) {
   EXPECT_EQ(TokenExchangeOperationUtf8(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST(LinkedHost, RewritesADocumentWithTheWindowsParser) {
+  char* text = KelvoRewriteDocument("3.0",
+                                    "<InvoiceAnnulment xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/annul\">"
+                                    "<annulmentReference>KV-1</annulmentReference>"
+                                    "<annulmentTimestamp>2021-03-04T05:06:07.000Z</annulmentTimestamp>"
+                                    "<annulmentCode>ERRATIC_DATA</annulmentCode></InvoiceAnnulment>");
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("\r\n  <annulmentTimestamp>2021-03-04T05:06:07Z</annulmentTimestamp>"),
+            std::string::npos)
+      << text;
+  ReleaseResultString(text);
+  EXPECT_EQ(KelvoRewriteDocument("3.0", "<!DOCTYPE x><x/>"), nullptr);
+}
+
 }  // namespace
