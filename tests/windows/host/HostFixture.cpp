@@ -119,14 +119,16 @@ std::string HostTest::LastErrorText() {
   return TakeOver(text, true).text.value_or("");
 }
 
-std::string HostTest::Control(const std::wstring& method, const std::wstring& path) {
+std::string HostTest::Control(const std::wstring& method, const std::wstring& path, const std::string& requestBody) {
   const std::string control = Environment("KELVO_SIMULATOR_CONTROL");  // http://127.0.0.1:port
   const int port = std::stoi(control.substr(control.rfind(':') + 1));
   HINTERNET session = WinHttpOpen(L"host-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
   HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0);
   HINTERNET request = WinHttpOpenRequest(connection, method.c_str(), path.c_str(), nullptr, nullptr, nullptr, 0);
   std::string body;
-  if (WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) && WinHttpReceiveResponse(request, nullptr)) {
+  const auto size = static_cast<DWORD>(requestBody.size());
+  if (WinHttpSendRequest(request, nullptr, 0, const_cast<char*>(requestBody.data()), size, size, 0) &&
+      WinHttpReceiveResponse(request, nullptr)) {
     char buffer[4096];
     DWORD read = 0;
     while (WinHttpReadData(request, buffer, sizeof buffer, &read) && read > 0) body.append(buffer, read);

@@ -56,5 +56,35 @@ TEST_F(TransportTest, AServerOfferingOnlyTls11CannotBeReached) {
   EXPECT_FALSE(LastErrorText().empty());
 }
 
+struct FaultCase {
+  const char* mode;
+  bool answered;          // a result string comes back
+  const char* resultPart;  // what it holds
+};
+
+TEST_F(TransportTest, ErrorStatusesBringTheirBodyAndBrokenAnswersFailCleanly) {
+  const FaultCase cases[] = {
+      {"error-500-general-error", true, "GeneralErrorResponse"},
+      {"error-400-general-exception", true, "GeneralExceptionResponse"},
+      {"chunked", true, "QueryTaxpayerResponse"},
+      {"no-content-length", true, "QueryTaxpayerResponse"},
+      {"truncated-body", false, ""},
+      {"reset-before-status", false, ""},
+      {"error-500-html", false, ""},
+  };
+  const std::string url = Environment("KELVO_SIMULATOR_URL");
+  const std::string ca = Environment("KELVO_SIMULATOR_CA");
+  for (const FaultCase& fault : cases) {
+    SCOPED_TRACE(fault.mode);
+    Control(L"POST", L"/control/fault", std::string(fault.mode) + " 1");
+    const std::optional<std::string> result = QueryThrough(url, ca);
+    EXPECT_EQ(result.has_value(), fault.answered) << LastErrorText();
+    if (result) {
+      EXPECT_NE(result->find(fault.resultPart), std::string::npos) << *result;
+    }
+  }
+  Control(L"POST", L"/control/fault", "none");
+}
+
 }  // namespace
 }  // namespace kelvo::test::windows
