@@ -85,7 +85,8 @@ run() {
   local program=$1; shift
   [ -f "$windows_build/$program" ] || return 0
   echo "== $program"
-  (cd "$windows_build" && wine "./$program" --gtest_brief=1 "$@") || failed=1
+  # A program that hangs under wine fails the run instead of holding CI.
+  (cd "$windows_build" && timeout --kill-after=10 300 wine "./$program" --gtest_brief=1 "$@") || failed=1
 }
 run test_windows_portable.exe "--gtest_filter=-$wine_differences"
 run test_windows_adapters.exe
