@@ -54,12 +54,15 @@ clean:
 
 # ---- the 32-bit Windows library (cross-built, tested under wine) --------------
 WINDOWS_BUILD_DIR ?= build-windows
+# Optimised without debug information: DWARF is of no use to Windows debuggers,
+# and it triples the compile time of the generated tables.
+WINDOWS_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 
 .PHONY: windows test-windows bench-windows
 
 # build-windows/Kelvo.Communication.dll (and the Windows tests).
 windows: deps
-	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake $(CMAKE_FLAGS)
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 # The Windows tests under wine, against the simulator of the Linux build.

@@ -36,6 +36,7 @@
 #include "communication/v3/Communicator.h"
 #include "platform/HttpTransport.h"
 #include "platform/linux/CurlHttpTransport.h"
+#include "SubmissionWorkload.h"
 
 // ---- counting allocator -------------------------------------------------------
 
@@ -77,17 +78,7 @@ void operator delete[](void* pointer, std::size_t) noexcept { CountedFree(pointe
 namespace {
 
 namespace fs = std::filesystem;
-using kelvo::Communication::v3::Communicator;
-using Clock = std::chrono::steady_clock;
-
-// The technical user of the benchmark (the simulator is told about it).
-constexpr const char* kLogin = "kelvobench01";
-constexpr const char* kPassword = "Bench-Password-1";
-constexpr const char* kSignKey = "be-1234-56789abcdef01BENCHMARKKEY";
-constexpr const char* kExchangeKey = "BENCH0123456789X";
-constexpr const char* kTaxNumber = "12345676";
-
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+using namespace kelvo::bench;
 
 // A private working folder with the configuration file, current while it lives.
 class BenchFolder {
@@ -197,62 +188,10 @@ class Simulator {
   std::string caBundle_;
 };
 
-// A communicator whose transport the benchmark chooses.
-class BenchCommunicator : public Communicator {
- public:
-  using BaseCommunicator::SetHttpTransport;
-};
-
-// Answers every post with a fixed submission answer, at once.
-class InstantTransport : public kelvo::platform::HttpTransport {
- public:
-  kelvo::platform::HttpResult Post(const kelvo::platform::HttpRequest& request,
-                                   const kelvo::platform::HttpTransportOptions&) override {
-    benchmark::DoNotOptimize(request.body.data());
-    kelvo::platform::HttpResponse response;
-    response.statusCode = 200;
-    response.reasonPhrase = "OK";
-    response.body =
-        "<ManageInvoiceResponse xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\" "
-        "xmlns:common=\"http://schemas.nav.gov.hu/NTCA/1.0/common\"><common:result><common:funcCode>OK"
-        "</common:funcCode></common:result><transactionId>BENCH1</transactionId></ManageInvoiceResponse>";
-    response.contentLength = static_cast<std::int64_t>(response.body.size());
-    return response;
-  }
-};
-
-// 100 invoice-like documents of 100 KB each.
-Communicator::TextList Documents() {
-  constexpr std::size_t kCount = 100;
-  constexpr std::size_t kSize = 100 * 1024;
-  std::vector<std::optional<std::string>> documents;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    std::string text = "<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/data\"><invoiceNumber>BENCH-" +
-                       std::to_string(i) + "</invoiceNumber><invoiceLines>";
-    for (int line = 0; text.size() < kSize - 200; ++line) {
-      text += "<line><lineNumber>" + std::to_string(line) +
-              "</lineNumber><lineDescription>Szolgáltatás díja</lineDescription></line>";
-    }
-    text += "</invoiceLines></InvoiceData>";
-    text.resize(kSize, ' ');
-    documents.emplace_back(std::move(text));
-  }
-  return documents;
-}
-
 std::size_t TotalBytes(const Communicator::TextList& documents) {
   std::size_t total = 0;
   for (const auto& document : *documents) total += document->size();
   return total;
-}
-
-std::optional<std::string> Submit(const Communicator& communicator, const Communicator::TextList& documents) {
-  static std::atomic<int> counter{0};
-  // Built before the call like the documents, so that neither is copied into
-  // a temporary list on the way in.
-  static const Communicator::TextList operations(std::in_place, documents->size(), std::string("CREATE"));
-  return communicator.ManageInvoiceOperation("BENCH" + std::to_string(++counter), kLogin, kPassword, kTaxNumber,
-                                             kSignKey, kExchangeKey, "TOKEN", operations, documents, std::nullopt);
 }
 
 // Redirects standard output (the signature bases echoed to the console)
@@ -278,32 +217,16 @@ class QuietConsole {
 void BM_Submission100x100KB_VsSha3(benchmark::State& state) {
   BenchFolder folder("http://127.0.0.1:9");
   QuietConsole quiet;
-  const auto documents = Documents();
-  // The digest inputs of the operation hashes: the same base64 texts.
-  std::vector<std::string> hashInputs;
-  for (const auto& document : *documents) {
-    std::string input = "CREATE";
-    kelvo::api::xml::AppendBase64(
-        input, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(document->data()), document->size()));
-    hashInputs.push_back(std::move(input));
-  }
-  InstantTransport transport;
-  BenchCommunicator communicator;
-  communicator.SetHttpTransport(transport);
-
+  SubmissionVsSha3 workload;
   Clock::duration submission{};
   Clock::duration sha3{};
   for (auto _ : state) {
     folder.Clean();
-    const auto start = Clock::now();
-    const auto result = Submit(communicator, documents);
-    const auto middle = Clock::now();
-    for (const auto& input : hashInputs) benchmark::DoNotOptimize(communicator.GenerateSHA3_512Hash(input));
-    const auto end = Clock::now();
-    if (!result) state.SkipWithError("the submission failed");
-    submission += middle - start;
-    sha3 += end - middle;
-    state.SetIterationTime(Seconds(end - start));
+    const SubmissionVsSha3::Times times = workload.RunOnce();
+    if (!times.submitted) state.SkipWithError("the submission failed");
+    submission += times.submission;
+    sha3 += times.sha3;
+    state.SetIterationTime(Seconds(times.submission + times.sha3));
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["submission_ms"] = Seconds(submission) * 1000 / n;

@@ -5,7 +5,13 @@
 # function in the header's order. Each name is exported undecorated and bound
 # to its stdcall symbol Name@bytes (4 bytes per argument on 32-bit x86).
 #
-#   cmake -DHEADER=include/Kelvo/Communication.h -DOUTPUT=Kelvo.Communication.def -P ExportDefinitions.cmake
+# IMPORT_OUTPUT, when given, receives the same list with the decorated names
+# (Name@bytes @ordinal), from which dlltool --kill-at makes the import library
+# a host links: its stdcall references (_imp__Name@bytes) resolve to the
+# undecorated exports.
+#
+#   cmake -DHEADER=include/Kelvo/Communication.h -DOUTPUT=Kelvo.Communication.def
+#         [-DIMPORT_OUTPUT=Kelvo.Communication.import.def] -P ExportDefinitions.cmake
 cmake_policy(SET CMP0057 NEW)
 set(KELVO_ORDERED_EXPORTS
   TokenExchangeOperation ManageInvoiceOperation ManageInvoiceOperationSingle
@@ -33,20 +39,26 @@ foreach(declaration IN LISTS declarations)
   set(bytes_${name} ${bytes})
 endforeach()
 
-set(text "; Generated from include/Kelvo/Communication.h by cmake/ExportDefinitions.cmake.\nLIBRARY \"Kelvo.Communication.dll\"\nEXPORTS\n")
-set(ordinal 1)
 foreach(name IN LISTS KELVO_ORDERED_EXPORTS)
   if(NOT DEFINED bytes_${name})
     message(FATAL_ERROR "${HEADER} does not declare ${name}")
   endif()
-  string(APPEND text "  ${name} = ${name}@${bytes_${name}} @${ordinal}\n")
-  math(EXPR ordinal "${ordinal} + 1")
 endforeach()
+set(ordered ${KELVO_ORDERED_EXPORTS})
 foreach(name IN LISTS names)
   if(NOT name IN_LIST KELVO_ORDERED_EXPORTS)
-    string(APPEND text "  ${name} = ${name}@${bytes_${name}} @${ordinal}\n")
-    math(EXPR ordinal "${ordinal} + 1")
+    list(APPEND ordered ${name})
   endif()
+endforeach()
+
+set(header "; Generated from include/Kelvo/Communication.h by cmake/ExportDefinitions.cmake.\nLIBRARY \"Kelvo.Communication.dll\"\nEXPORTS\n")
+set(text "${header}")
+set(import_text "${header}")
+set(ordinal 1)
+foreach(name IN LISTS ordered)
+  string(APPEND text "  ${name} = ${name}@${bytes_${name}} @${ordinal}\n")
+  string(APPEND import_text "  ${name}@${bytes_${name}} @${ordinal}\n")
+  math(EXPR ordinal "${ordinal} + 1")
 endforeach()
 
 # The functions of an in-process COM server (src/entry/com), which COM finds
@@ -57,9 +69,16 @@ foreach(entry DllGetClassObject@12 DllCanUnloadNow@0 DllRegisterServer@0 DllUnre
 endforeach()
 
 # Rewritten only when it changes, so that an unchanged header links nothing anew.
-if(EXISTS ${OUTPUT})
-  file(READ ${OUTPUT} previous)
-endif()
-if(NOT previous STREQUAL text)
-  file(WRITE ${OUTPUT} "${text}")
+function(write_if_changed path content)
+  set(previous "")
+  if(EXISTS ${path})
+    file(READ ${path} previous)
+  endif()
+  if(NOT previous STREQUAL content)
+    file(WRITE ${path} "${content}")
+  endif()
+endfunction()
+write_if_changed(${OUTPUT} "${text}")
+if(IMPORT_OUTPUT)
+  write_if_changed(${IMPORT_OUTPUT} "${import_text}")
 endif()

@@ -21,10 +21,11 @@ set(KELVO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 # ---- the library hosts load ---------------------------------------------------
 set(KELVO_DEF_FILE ${CMAKE_BINARY_DIR}/Kelvo.Communication.def)
+set(KELVO_IMPORT_DEF_FILE ${CMAKE_BINARY_DIR}/Kelvo.Communication.import.def)
 set(KELVO_HEADER ${PROJECT_SOURCE_DIR}/include/Kelvo/Communication.h)
-add_custom_command(OUTPUT ${KELVO_DEF_FILE}
+add_custom_command(OUTPUT ${KELVO_DEF_FILE} ${KELVO_IMPORT_DEF_FILE}
   COMMAND ${CMAKE_COMMAND} -DHEADER=${KELVO_HEADER} -DOUTPUT=${KELVO_DEF_FILE}
-          -P ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
+          -DIMPORT_OUTPUT=${KELVO_IMPORT_DEF_FILE} -P ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
   DEPENDS ${KELVO_HEADER} ${PROJECT_SOURCE_DIR}/cmake/ExportDefinitions.cmake
   COMMENT "Generating the export definitions from Communication.h")
 add_custom_target(kelvo_export_definitions DEPENDS ${KELVO_DEF_FILE})
@@ -35,11 +36,17 @@ add_library(KelvoCommunication SHARED ${KELVO_ENTRY_SOURCES} ${KELVO_DEF_FILE})
 add_dependencies(KelvoCommunication kelvo_export_definitions)
 target_link_libraries(KelvoCommunication PRIVATE kelvo_core)
 target_include_directories(KelvoCommunication PUBLIC ${PROJECT_SOURCE_DIR}/include)
+# The linker's own import library names the undecorated exports, which a
+# stdcall reference cannot find; it goes aside, and the one hosts link
+# (Kelvo.Communication.dll.a) is made from the decorated list instead.
 set_target_properties(KelvoCommunication PROPERTIES
-  OUTPUT_NAME "Kelvo.Communication" PREFIX "" IMPORT_PREFIX ""
-  RUNTIME_DIRECTORY ${CMAKE_BINARY_DIR} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  OUTPUT_NAME "Kelvo.Communication" PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".linker.a"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(KelvoCommunication PRIVATE ${KELVO_STATIC_RUNTIME} -Wl,--kill-at -Wl,--no-undefined)
+add_custom_command(TARGET KelvoCommunication POST_BUILD
+  COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${KELVO_IMPORT_DEF_FILE} --dllname Kelvo.Communication.dll
+          --output-lib ${CMAKE_BINARY_DIR}/Kelvo.Communication.dll.a
+  COMMENT "Making the import library Kelvo.Communication.dll.a")
 kelvo_warnings(KelvoCommunication)
 # The COM classes Communication.v3.Communicator, Communication.v2.Communicator
 # and Communication.Communicator, with their type library.
@@ -52,4 +59,17 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/entry/Version.cpp APPEND PROPERTY
 if(KELVO_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/ComServerTests.cmake)
+endif()
+
+# ---- benchmarks (run under wine by scripts/bench-windows.sh) --------------------
+if(KELVO_BUILD_BENCH)
+  file(GLOB KELVO_WINDOWS_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/windows/*.cpp)
+  foreach(src ${KELVO_WINDOWS_BENCH_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_windows_${name} ${src})
+    target_include_directories(bench_windows_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+    target_link_libraries(bench_windows_${name} PRIVATE kelvo_core)
+    target_link_options(bench_windows_${name} PRIVATE ${KELVO_STATIC_RUNTIME})
+    kelvo_warnings(bench_windows_${name})
+  endforeach()
 endif()

@@ -49,3 +49,13 @@ if(KELVO_HOST_TESTS)
   target_link_libraries(test_windows_host PRIVATE ole32 winhttp)
   add_dependencies(test_windows_host KelvoCommunication)
 endif()
+
+# A host that links the import library, as Windows hosts built against the
+# header do.
+file(GLOB KELVO_LINKED_HOST_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/windows/linked/*.cpp)
+if(KELVO_LINKED_HOST_TESTS)
+  kelvo_windows_test(test_windows_linked_host ${KELVO_LINKED_HOST_TESTS})
+  add_dependencies(test_windows_linked_host KelvoCommunication)
+  target_compile_definitions(test_windows_linked_host PRIVATE KELVO_EXPECTED_VERSION="${PROJECT_VERSION}")
+  target_link_libraries(test_windows_linked_host PRIVATE ${CMAKE_BINARY_DIR}/Kelvo.Communication.dll.a ole32)
+endif()

@@ -36,6 +36,10 @@ ensure_hungarian_locale() {
   if locale -a 2>/dev/null | grep -qi '^hu_HU\.utf-\?8$'; then
     return 0
   fi
+  if [ "${as_root[*]}" = "false" ]; then
+    echo "note: the locale hu_HU.UTF-8 is missing and cannot be generated without root; the code page 1250 tests skip" >&2
+    return 0
+  fi
   echo "Generating the locale hu_HU.UTF-8"
   "${as_root[@]}" sed -i 's/^# *\(hu_HU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^hu_HU.UTF-8 UTF-8' /etc/locale.gen || echo 'hu_HU.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null

@@ -18,8 +18,12 @@ source_dir=$(realpath "$(dirname "$0")/..")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-wine.XXXXXX")
 simulator_pid=""
+old_simulator_pid=""
 cleanup() {
-  if [ -n "$simulator_pid" ]; then kill "$simulator_pid" 2>/dev/null || true; wait "$simulator_pid" 2>/dev/null || true; fi
+  for pid in $simulator_pid $old_simulator_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -50,6 +54,17 @@ export KELVO_SIMULATOR_URL="${service/127.0.0.1/localhost}"
 export KELVO_SIMULATOR_CONTROL="$control"
 export KELVO_SIMULATOR_CA="$scratch/ca.pem"
 
+# A second simulator that speaks TLS 1.1 at most, with its own certificate.
+old_fifo="$scratch/old-simulator.out"
+mkfifo "$old_fifo"
+"$linux_build/kelvo-simulator" --https --no-interim-continue --tls-min 1.1 --tls-max 1.1 \
+  --write-cert "$scratch/old-ca.pem" --users "$source_dir/tests/windows/host/users.conf" >"$old_fifo" &
+old_simulator_pid=$!
+read -r _ old_service _ _ <"$old_fifo"
+exec 4<"$old_fifo"
+export KELVO_OLD_TLS_URL="${old_service/127.0.0.1/localhost}"
+export KELVO_OLD_TLS_CA="$scratch/old-ca.pem"
+
 # Tests of the portable code that meet where wine's XmlLite differs from
 # Windows' (the adapter test XmlLiteOnWine pins what wine does):
 # - it turns the character references &#9; &#10; &#13; into spaces;
@@ -70,10 +85,12 @@ run() {
   local program=$1; shift
   [ -f "$windows_build/$program" ] || return 0
   echo "== $program"
-  (cd "$windows_build" && wine "./$program" --gtest_brief=1 "$@") || failed=1
+  # A program that hangs under wine fails the run instead of holding CI.
+  (cd "$windows_build" && timeout --kill-after=10 300 wine "./$program" --gtest_brief=1 "$@") || failed=1
 }
 run test_windows_portable.exe "--gtest_filter=-$wine_differences"
 run test_windows_adapters.exe
 run test_windows_host.exe
+run test_windows_linked_host.exe
 run test_windows_com.exe
 exit $failed

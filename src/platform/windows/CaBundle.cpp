@@ -2,6 +2,7 @@
 
 #include <winhttp.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -71,6 +72,18 @@ CaBundle::CaBundle(const std::string& path) {
 
 CaBundle::~CaBundle() { CertCloseStore(store_, 0); }
 
+bool CaBundle::Contains(PCCERT_CONTEXT certificate) const {
+  for (PCCERT_CONTEXT candidate = CertEnumCertificatesInStore(store_, nullptr); candidate != nullptr;
+       candidate = CertEnumCertificatesInStore(store_, candidate)) {
+    if (candidate->cbCertEncoded == certificate->cbCertEncoded &&
+        std::memcmp(candidate->pbCertEncoded, certificate->pbCertEncoded, certificate->cbCertEncoded) == 0) {
+      CertFreeCertificateContext(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CaBundle::Trusts(PCCERT_CONTEXT serverCertificate, const std::wstring& serverName, std::string& why) const {
   CERT_CHAIN_PARA chainPara{};
   chainPara.cbSize = sizeof chainPara;
@@ -84,17 +97,22 @@ bool CaBundle::Trusts(PCCERT_CONTEXT serverCertificate, const std::wstring& serv
     why = "the certificate chain is empty";
     return false;
   }
-  // The chain's top must be one of the bundle's certificates: an unknown
-  // root is then expected (the bundle is not the system's store), any other
-  // fault is not.
+  // Signatures must hold along the chain; an unknown root is expected (the
+  // bundle is not the system's store) and revocation is not checked.
+  constexpr DWORD kAccepted = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
+                              CERT_TRUST_IS_OFFLINE_REVOCATION;
+  if ((chain->TrustStatus.dwErrorStatus & ~kAccepted) != 0) {
+    why = "the server's certificate chain is not valid (trust status " +
+          std::to_string(chain->TrustStatus.dwErrorStatus) + ")";
+    return false;
+  }
+  // Its top must be, byte for byte, one of the bundle's certificates (a
+  // certificate that merely has the same issuer and serial number is not).
   const CERT_SIMPLE_CHAIN& simple = *chain->rgpChain[0];
-  PCCERT_CONTEXT top = simple.rgpElement[simple.cElement - 1]->pCertContext;
-  PCCERT_CONTEXT inBundle = CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, top, nullptr);
-  if (inBundle == nullptr) {
+  if (!Contains(simple.rgpElement[simple.cElement - 1]->pCertContext)) {
     why = "the server's certificate chain does not end in a certificate of the CA bundle";
     return false;
   }
-  CertFreeCertificateContext(inBundle);
 
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;

@@ -25,6 +25,9 @@ class CaBundle {
   bool Trusts(PCCERT_CONTEXT serverCertificate, const std::wstring& serverName, std::string& why) const;
 
  private:
+  // Whether the bundle holds exactly this certificate.
+  bool Contains(PCCERT_CONTEXT certificate) const;
+
   HCERTSTORE store_ = nullptr;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/FileLock.h"
 #include "platform/TraceFile.h"
 #include "support/TestPaths.h"
-#include "windows/adapters/WineDetection.h"
+#include "windows/WineDetection.h"
 
 namespace kelvo::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/XmlTree.h"
-#include "windows/adapters/WineDetection.h"
+#include "windows/WineDetection.h"
 
 namespace kelvo::platform {
 namespace {

@@ -9,15 +9,15 @@
 #include <sstream>
 
 namespace kelvo::test::windows {
-namespace {
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
 }
 
-void WriteConfiguration(const std::filesystem::path& folder, const std::string& url, const std::string& ca) {
-  std::ofstream file(folder / "Kelvo.Communication.dll.config", std::ios::binary);
+void HostTest::WriteConfiguration(const std::filesystem::path& path, const std::string& url, const std::string& ca) {
+  const std::filesystem::path folder = Folder();
+  std::ofstream file(path, std::ios::binary);
   file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration><appSettings>\n"
        << "<add key=\"loggerPath\" value=\"" << (folder / "kelvo.log").string() << "\" />\n"
        << "<add key=\"xmlPath\" value=\"" << (folder / "responses").string() << "\\\" />\n"
@@ -44,8 +44,6 @@ void WriteConfiguration(const std::filesystem::path& folder, const std::string& 
        << "</appSettings></configuration>\n";
 }
 
-}  // namespace
-
 void HostTest::SetUpTestSuite() {
   library_ = new HostLibrary();
   url_ = Environment("KELVO_SIMULATOR_URL");
@@ -53,7 +51,7 @@ void HostTest::SetUpTestSuite() {
   GetTempPathW(MAX_PATH, temp);
   folder_ = std::filesystem::path(temp) / ("kelvo-host-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder_ / "responses");
-  WriteConfiguration(folder_, url_, Environment("KELVO_SIMULATOR_CA"));
+  WriteConfiguration(folder_ / "Kelvo.Communication.dll.config", url_, Environment("KELVO_SIMULATOR_CA"));
   SetCurrentDirectoryW(folder_.wstring().c_str());
 }
 
@@ -121,14 +119,16 @@ std::string HostTest::LastErrorText() {
   return TakeOver(text, true).text.value_or("");
 }
 
-std::string HostTest::Control(const std::wstring& method, const std::wstring& path) {
+std::string HostTest::Control(const std::wstring& method, const std::wstring& path, const std::string& requestBody) {
   const std::string control = Environment("KELVO_SIMULATOR_CONTROL");  // http://127.0.0.1:port
   const int port = std::stoi(control.substr(control.rfind(':') + 1));
   HINTERNET session = WinHttpOpen(L"host-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
   HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", static_cast<INTERNET_PORT>(port), 0);
   HINTERNET request = WinHttpOpenRequest(connection, method.c_str(), path.c_str(), nullptr, nullptr, nullptr, 0);
   std::string body;
-  if (WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) && WinHttpReceiveResponse(request, nullptr)) {
+  const auto size = static_cast<DWORD>(requestBody.size());
+  if (WinHttpSendRequest(request, nullptr, 0, const_cast<char*>(requestBody.data()), size, size, 0) &&
+      WinHttpReceiveResponse(request, nullptr)) {
     char buffer[4096];
     DWORD read = 0;
     while (WinHttpReadData(request, buffer, sizeof buffer, &read) && read > 0) body.append(buffer, read);

@@ -26,6 +26,9 @@ using TaxpayerQueryFunction = char*(__stdcall*)(const char*, const char*, const 
                                                  const char*, const char*, const char*, const char*);
 using LastErrorTextFunction = char*(__stdcall*)();
 
+// An environment variable the test script sets, or "".
+std::string Environment(const char* name);
+
 // What a host owns: a result to release with CoTaskMemFree.
 struct Result {
   std::optional<std::string> text;
@@ -52,7 +55,10 @@ class HostTest : public ::testing::Test {
   // A new request identifier for each request (the service refuses repeats).
   static std::string NewRequestId();
   // GET or POST on the simulator's control endpoint; the answer's body.
-  static std::string Control(const std::wstring& method, const std::wstring& path);
+  static std::string Control(const std::wstring& method, const std::wstring& path, const std::string& body = {});
+  // A configuration file for the service at url (".../invoiceService/v3"
+  // added), trusting the CA bundle ca, logging into the host's folder.
+  static void WriteConfiguration(const std::filesystem::path& file, const std::string& url, const std::string& ca);
 
  private:
   static inline HostLibrary* library_ = nullptr;
