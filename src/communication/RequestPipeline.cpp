@@ -15,6 +15,7 @@
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
 #include "api/xml/values/PlainText.h"
+#include "api/xml/values/TextDecoding.h"
 #include "communication/OperationFailure.h"
 #include "communication/TimeStampText.h"
 #include "communication/TransportSettings.h"

@@ -251,6 +251,27 @@ TEST(Pipeline, StatusLengthArchiveAndResponseEntriesShowTheAnswerAsPrettyPrinted
   EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
 }
 
+// A byte that is not UTF-8 (here a Latin-2 letter) does not cost the answer:
+// it is read as U+FFFD, and archived, logged and returned so.
+TEST(Pipeline, AnAnswerWithBytesThatAreNotUtf8IsReadWithReplacementCharacters) {
+  HostFolder folder;
+  ScriptedTransport transport = ScriptedTransport::Answering(500, "Internal Server Error",
+                                                             GeneralErrorAnswer("HIB\xC1S"));
+  TestCommunicator communicator;
+  communicator.SetHttpTransport(transport);
+
+  const std::optional<std::string> result = QueryTaxpayer(communicator);
+
+  ASSERT_TRUE(result.has_value()) << folder.Log();
+  const std::string replaced = "HIB\xEF\xBF\xBDS";
+  EXPECT_THAT(*result, HasSubstr("<common:errorCode>" + replaced + "</common:errorCode>"));
+  const std::vector<LogEntry> entries = ParseLog(folder.Log());
+  ASSERT_THAT(Kinds(entries), ElementsAre("signature", "request", "status", "length", "response"));
+  EXPECT_THAT(entries[4].text, HasSubstr(replaced));
+  ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
+  EXPECT_THAT(ReadFile(folder.ArchiveFiles()[0]), HasSubstr(replaced));
+}
+
 TEST(Pipeline, ALogThatBecomesUnwritableMidwayStillGivesTheAnswer) {
   HostFolder folder;
   const std::filesystem::path logFolder = folder.Path() / "logs";
