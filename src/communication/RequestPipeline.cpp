@@ -181,6 +181,10 @@ std::string RequestPipeline::GetAndLogResponseString(const platform::HttpRespons
   std::string prettyBody;
   try {
     prettyBody = api::xml::PrettyPrint(api::xml::DecodeResponseText(response.body));
+  } catch (const platform::XmlLimitError& failure) {
+    throw PipelineError("The answer body (" + StatusText(response) + ", " +
+                        std::to_string(response.body.size()) + " bytes) is beyond what an answer may hold: " +
+                        failure.what());
   } catch (const std::exception& failure) {
     throw PipelineError("The answer body (" + StatusText(response) + ", " +
                         std::to_string(response.body.size()) + " bytes) is not XML: " +
