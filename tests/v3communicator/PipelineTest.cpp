@@ -160,7 +160,7 @@ TEST(Pipeline, TransportOptionsFollowTheTransportSettingsAndTheExtensionKeys) {
     EXPECT_FALSE(options.caBundlePath.has_value());
     EXPECT_EQ(options.connectTimeoutSeconds, 30);
     EXPECT_EQ(options.requestTimeoutSeconds, 100);
-    EXPECT_EQ(options.maxResponseBytes, std::size_t{256} * 1024 * 1024);
+    EXPECT_EQ(options.maxResponseBytes, std::size_t{64} * 1024 * 1024);
   }
   {
     HostFolder folder("http://127.0.0.1:9", {{"caBundlePath", "/etc/ca.pem"},
@@ -270,6 +270,49 @@ TEST(Pipeline, AnAnswerWithBytesThatAreNotUtf8IsReadWithReplacementCharacters) {
   EXPECT_THAT(entries[4].text, HasSubstr(replaced));
   ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
   EXPECT_THAT(ReadFile(folder.ArchiveFiles()[0]), HasSubstr(replaced));
+}
+
+std::string Repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Numbered(std::string_view name, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += " " + std::string(name) + std::to_string(i) + "=\"u\"";
+  return text;
+}
+
+// Answers built to cost a parser minutes or gigabytes end the operation at
+// once, with a failure entry naming the bound, and nothing archived.
+TEST(Pipeline, AnswersBeyondTheBoundsOfAnAnswerEndTheOperationNamingTheBound) {
+  const std::string root = "<QueryTaxpayerResponse xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\"";
+  const std::pair<std::string, std::string> hostile[] = {
+      {root + Numbered("a", 100'000) + "/>", "more than 64 attributes"},
+      {root + Numbered("xmlns:p", 100'000) + "/>", "more than 64 namespace declarations"},
+      {root + ">" + Repeated("<e" + Numbered("xmlns:p", 60) + ">", 5) + "</QueryTaxpayerResponse>",
+       "namespace declarations are in scope"},
+      {root + ">" + Repeated("<a/>", 8'000'000) + "</QueryTaxpayerResponse>", "more than 500000 nodes"},
+      {root + ">" + Repeated("<a>", 100) + "</QueryTaxpayerResponse>", "deeper than 64 levels"},
+  };
+  for (const auto& [body, bound] : hostile) {
+    SCOPED_TRACE(bound);
+    HostFolder folder;
+    ScriptedTransport transport = ScriptedTransport::Answering(200, "OK", body);
+    TestCommunicator communicator;
+    communicator.SetHttpTransport(transport);
+
+    EXPECT_EQ(QueryTaxpayer(communicator), std::nullopt);
+
+    const std::vector<LogEntry> entries = ParseLog(folder.Log());
+    ASSERT_THAT(Kinds(entries), ElementsAre("signature", "request", "failure"));
+    EXPECT_THAT(entries[2].text, HasSubstr("is beyond what an answer may hold"));
+    EXPECT_THAT(entries[2].text, HasSubstr(bound));
+    EXPECT_THAT(LastFailure().value_or(""), HasSubstr(bound));
+    EXPECT_TRUE(folder.ArchiveFiles().empty());
+  }
 }
 
 TEST(Pipeline, ALogThatBecomesUnwritableMidwayStillGivesTheAnswer) {

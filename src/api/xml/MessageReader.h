@@ -18,6 +18,7 @@
 // The reader consumes the parser's content events directly (no element tree),
 // so reading needs little more memory than the text and the objects.
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -35,8 +36,12 @@ class MessageReadError : public std::runtime_error {
 // (also for text that is not XML).
 std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass);
 
-// Reads an already parsed document (for instance one assembled by the caller).
-std::unique_ptr<MessageObject> ReadMessage(platform::XmlElement&& root, const ClassInfo& rootClass);
+// Parses `text` and reads its root element, which must be named one of
+// `elementNames` in the namespace of `cls`, as an object of `cls`, a root
+// class or not (query parameters, as a request carries them in an element of
+// their own name).
+std::unique_ptr<MessageObject> ReadMessageElement(std::string_view text, const ClassInfo& cls,
+                                                  std::span<const std::string_view> elementNames);
 
 template <class T>
 std::unique_ptr<T> ReadMessage(std::string_view text) {
