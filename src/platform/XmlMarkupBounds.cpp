@@ -16,10 +16,13 @@ bool EndsName(char c) {
   return IsWhiteSpace(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '"' || c == '\'' || c == '\0';
 }
 
-// UTF-16 and UTF-32 texts, by the signatures a parser detects them by: a
-// byte-order mark, or a NUL byte among the first four bytes.
-bool IsWideText(std::string_view text) {
-  if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) return true;
+// Texts whose first bytes make a parser read them in an encoding whose
+// markup characters are not ASCII bytes: UTF-16 and UTF-32 (a byte-order
+// mark, or a NUL byte among the first four bytes) and EBCDIC ("<?xm").
+bool IsNotAsciiCompatible(std::string_view text) {
+  if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") || text.starts_with("\x4C\x6F\xA7\x94")) {
+    return true;
+  }
   return text.substr(0, 4).find('\0') != std::string_view::npos;
 }
 
@@ -213,8 +216,8 @@ XmlMarkupCounts CheckXmlMarkupBounds(std::string_view text, const XmlParseLimits
                         std::to_string(limits.maxDocumentBytes) + " accepted)");
   }
   if (text.empty()) throw XmlParseError("the XML document is empty");
-  if (IsWideText(text)) {
-    throw XmlParseError("XML is not accepted: the text is UTF-16 or UTF-32; it is read once decoded to UTF-8");
+  if (IsNotAsciiCompatible(text)) {
+    throw XmlParseError("XML is not accepted: the text is UTF-16, UTF-32 or EBCDIC; it is read once decoded to UTF-8");
   }
   return MarkupWalk(text, limits).Run();
 }
