@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test bench demo install package clean
+.PHONY: all deps configure build test unit-tests fuzz tsan bench demo install package clean
 
 all: build
 
@@ -18,8 +18,24 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# Every test: the unit and integration tests, then the fuzz targets for a
+# bounded time and the ThreadSanitizer build of the many-threads test, each in
+# its own build folder.
+test: unit-tests fuzz tsan
+
+unit-tests: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz targets of fuzz/ (clang, libFuzzer, ASan, UBSan), FUZZ_SECONDS each.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	@JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The many-threads test against the simulator under ThreadSanitizer.
+TSAN_DIR ?= build-tsan
+tsan: deps
+	@JOBS=$(JOBS) bash scripts/tsan.sh $(TSAN_DIR)
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
@@ -40,4 +56,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)

@@ -1,5 +1,7 @@
 // The object interface's reader of query parameters on any text, for both
 // generations that take them: parameters or an ArgumentError.
+#include <optional>
+
 #include "FuzzCheck.h"
 #include "api/v2/Messages.h"
 #include "api/v3/Messages.h"

@@ -24,9 +24,13 @@ rm -rf "$seeds"
 mkdir -p "$seeds"/{reader,pretty_printer,configuration,values,query_params,markup_bounds}
 samples="$root/../shared/schemas"
 if [ -d "$samples" ]; then
-  find "$samples" -name '*.xml' -path '*samples-*' -exec cp -t "$seeds/pretty_printer" {} +
-  find "$samples" -maxdepth 2 -name '*.xml' -path '*samples-*' -exec cp -t "$seeds/reader" {} +
-  cp "$seeds"/pretty_printer/* "$seeds/markup_bounds/"
+  # Samples of several generations share names: each is copied under its path.
+  while IFS= read -r -d '' sample; do
+    name="$(echo "${sample#"$samples"/}" | tr '/' '_')"
+    cp "$sample" "$seeds/pretty_printer/$name"
+    cp "$sample" "$seeds/markup_bounds/$name"
+    case "$sample" in */data/*) ;; *) cp "$sample" "$seeds/reader/$name" ;; esac
+  done < <(find "$samples" -path '*samples-*' -name '*.xml' -print0)
 else
   echo "note: no ../shared/schemas beside the repository: the official samples are not among the seeds"
 fi

@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   tzdata
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -26,6 +26,11 @@ bool IsNotAsciiCompatible(std::string_view text) {
   return text.substr(0, 4).find('\0') != std::string_view::npos;
 }
 
+// xmlns and xmlns:anything. A parser may take a malformed one (xmlns::p) for
+// an attribute instead, or drop it: either way it is counted once here, and
+// the bounds on both kinds hold what the parser sees.
+bool IsNamespaceDeclaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
+
 class MarkupWalk {
  public:
   MarkupWalk(std::string_view text, const XmlParseLimits& limits) : text_(text), limits_(limits) {}
@@ -156,7 +161,7 @@ class MarkupWalk {
         NotWellFormed("an attribute value holds '<'");
       }
       at = close + 1;
-      if (name == "xmlns" || name.starts_with("xmlns:")) {
+      if (IsNamespaceDeclaration(name)) {
         CountNamespaceDeclaration(++declarations);
       } else {
         CountAttribute(++attributes);
@@ -219,7 +224,9 @@ XmlMarkupCounts CheckXmlMarkupBounds(std::string_view text, const XmlParseLimits
   if (IsNotAsciiCompatible(text)) {
     throw XmlParseError("XML is not accepted: the text is UTF-16, UTF-32 or EBCDIC; it is read once decoded to UTF-8");
   }
-  return MarkupWalk(text, limits).Run();
+  // A parser reads nothing past a NUL byte: the document ends there (and is
+  // refused when an element is still open).
+  return MarkupWalk(text.substr(0, text.find('\0')), limits).Run();
 }
 
 }  // namespace kelvo::platform
