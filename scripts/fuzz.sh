@@ -10,6 +10,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build-fuzz}")"
 seconds="${2:-30}"
 jobs="${JOBS:-2}"
+# Builds of other clones of the repository (CI's among them) share the
+# compiler cache: paths are taken relative to the repository.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
