@@ -12,6 +12,7 @@
 #include "platform/FileLock.h"
 #include "platform/XmlTree.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileText.h"
 #include "support/SimulatorProcess.h"
 #include "v3communicator/V3TestSupport.h"
 
@@ -272,27 +273,14 @@ TEST(Pipeline, AnAnswerWithBytesThatAreNotUtf8IsReadWithReplacementCharacters) {
   EXPECT_THAT(ReadFile(folder.ArchiveFiles()[0]), HasSubstr(replaced));
 }
 
-std::string Repeated(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-std::string Numbered(std::string_view name, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += " " + std::string(name) + std::to_string(i) + "=\"u\"";
-  return text;
-}
-
 // Answers built to cost a parser minutes or gigabytes end the operation at
 // once, with a failure entry naming the bound, and nothing archived.
 TEST(Pipeline, AnswersBeyondTheBoundsOfAnAnswerEndTheOperationNamingTheBound) {
   const std::string root = "<QueryTaxpayerResponse xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\"";
   const std::pair<std::string, std::string> hostile[] = {
-      {root + Numbered("a", 100'000) + "/>", "more than 64 attributes"},
-      {root + Numbered("xmlns:p", 100'000) + "/>", "more than 64 namespace declarations"},
-      {root + ">" + Repeated("<e" + Numbered("xmlns:p", 60) + ">", 5) + "</QueryTaxpayerResponse>",
+      {root + NumberedAttributes("a", 100'000) + "/>", "more than 64 attributes"},
+      {root + NumberedAttributes("xmlns:p", 100'000) + "/>", "more than 64 namespace declarations"},
+      {root + ">" + Repeated("<e" + NumberedAttributes("xmlns:p", 60) + ">", 5) + "</QueryTaxpayerResponse>",
        "namespace declarations are in scope"},
       {root + ">" + Repeated("<a/>", 8'000'000) + "</QueryTaxpayerResponse>", "more than 500000 nodes"},
       {root + ">" + Repeated("<a>", 100) + "</QueryTaxpayerResponse>", "deeper than 64 levels"},

@@ -6,9 +6,13 @@
 #include <string>
 
 #include "platform/XmlMarkupBounds.h"
+#include "support/HostileText.h"
 
 namespace kelvo::platform {
 namespace {
+
+using test::NumberedAttributes;
+using test::Repeated;
 
 struct Counted {
   const char* name;
@@ -40,18 +44,6 @@ TEST(XmlMarkupBounds, CountsWhatAParserBuildsAndNothingThatHidesInMarkup) {
   }
 }
 
-std::string Repeated(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-std::string Attributes(std::string_view prefix, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += " " + std::string(prefix) + std::to_string(i) + "=\"v\"";
-  return text;
-}
-
 struct Bound {
   const char* name;
   std::string atTheBound;
@@ -68,14 +60,15 @@ TEST(XmlMarkupBounds, RefusesTextsBeyondEachBoundNamingIt) {
   limits.maxNamespaceDeclarationsPerElement = 4;
   limits.maxNamespaceDeclarationsInScope = 6;
   limits.maxDocumentBytes = 2000;
+  const std::string p3 = NumberedAttributes("xmlns:p", 3);
+  const std::string q3 = NumberedAttributes("xmlns:q", 3);
   const Bound bounds[] = {
-      {"attributes", "<r" + Attributes("a", 5) + "/>", "<r" + Attributes("a", 6) + "/>", "more than 5 attributes"},
-      {"namespace declarations", "<r" + Attributes("xmlns:p", 4) + "/>", "<r xmlns=\"u\"" + Attributes("xmlns:p", 4) + "/>",
-       "more than 4 namespace declarations"},
-      {"namespace declarations in scope",
-       "<r" + Attributes("xmlns:p", 3) + "><s" + Attributes("xmlns:q", 3) + "/><s" + Attributes("xmlns:q", 3) + "/></r>",
-       "<r" + Attributes("xmlns:p", 3) + "><s" + Attributes("xmlns:q", 3) + "><t xmlns='u'/></s></r>",
-       "more than 6 namespace declarations are in scope"},
+      {"attributes", "<r" + NumberedAttributes("a", 5) + "/>", "<r" + NumberedAttributes("a", 6) + "/>",
+       "more than 5 attributes"},
+      {"namespace declarations", "<r" + NumberedAttributes("xmlns:p", 4) + "/>",
+       "<r xmlns=\"u\"" + NumberedAttributes("xmlns:p", 4) + "/>", "more than 4 namespace declarations"},
+      {"namespace declarations in scope", "<r" + p3 + "><s" + q3 + "/><s" + q3 + "/></r>",
+       "<r" + p3 + "><s" + q3 + "><t xmlns='u'/></s></r>", "more than 6 namespace declarations are in scope"},
       {"nodes", "<r a='1'>" + Repeated("<a/>", 49) + Repeated("<!---->", 49) + "</r>",
        "<r xmlns='u'>" + Repeated("<a/>", 49) + Repeated("<?p?>", 49) + "<![CDATA[]]></r>",
        "more than 100 nodes (elements, attributes, namespace declarations, comments"},
@@ -94,7 +87,7 @@ TEST(XmlMarkupBounds, RefusesTextsBeyondEachBoundNamingIt) {
     }
   }
   // The parser is held to the same bounds.
-  EXPECT_THROW(ParseXmlDocument("<r" + Attributes("a", 6) + "/>", limits), XmlLimitError);
+  EXPECT_THROW(ParseXmlDocument("<r" + NumberedAttributes("a", 6) + "/>", limits), XmlLimitError);
 }
 
 TEST(XmlMarkupBounds, RefusesMarkupAParserWouldStumbleOver) {
