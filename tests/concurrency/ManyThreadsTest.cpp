@@ -4,7 +4,8 @@
 // ThreadSanitizer (make tsan), which reports any data race on the way.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,24 +20,25 @@ namespace {
 
 using Communication::v3::Communicator;
 
-// One round of a host: a token exchange and two queries, each checked by
-// the root of its answer.
-int OneRound(const Communicator& communicator, const SimulatorUser& user) {
-  int answered = 0;
-  const auto token = communicator.TokenExchangeOperation(UniqueRequestId(), user.login, user.password,
-                                                         user.taxNumber, user.signKey, user.exchangeKey,
-                                                         std::nullopt);
-  if (token && ElementText(*token, "decodedExchangeToken")) ++answered;
-  const auto taxpayer = communicator.QueryTaxpayerOperation(UniqueRequestId(), user.login, user.password,
-                                                            user.taxNumber, user.signKey, user.exchangeKey,
-                                                            std::nullopt, std::nullopt, "24587193");
-  if (taxpayer && RootName(*taxpayer) == "QueryTaxpayerResponse") ++answered;
+struct Round {
+  std::optional<std::string> token, taxpayer, status;
+};
+
+// One round of a host: a token exchange and two queries. The answers are
+// checked once the threads are done (the test's text search is no part of
+// what runs concurrently).
+Round OneRound(const Communicator& communicator, const SimulatorUser& user) {
+  Round round;
+  round.token = communicator.TokenExchangeOperation(UniqueRequestId(), user.login, user.password, user.taxNumber,
+                                                    user.signKey, user.exchangeKey, std::nullopt);
+  round.taxpayer = communicator.QueryTaxpayerOperation(UniqueRequestId(), user.login, user.password,
+                                                       user.taxNumber, user.signKey, user.exchangeKey,
+                                                       std::nullopt, std::nullopt, "24587193");
   // An unknown transaction: the service's error answer is an answer too.
-  const auto status = communicator.QueryInvoiceStatusOperation(UniqueRequestId(), user.login, user.password,
-                                                               user.taxNumber, user.signKey, user.exchangeKey,
-                                                               "UNKNOWN" + UniqueRequestId(), false, std::nullopt);
-  if (status) ++answered;
-  return answered;
+  round.status = communicator.QueryInvoiceStatusOperation(UniqueRequestId(), user.login, user.password,
+                                                          user.taxNumber, user.signKey, user.exchangeKey,
+                                                          "UNKNOWN" + UniqueRequestId(), false, std::nullopt);
+  return round;
 }
 
 TEST(ManyThreads, SharedAndOwnCommunicatorsAnswerEveryCallOfEveryThread) {
@@ -45,18 +47,26 @@ TEST(ManyThreads, SharedAndOwnCommunicatorsAnswerEveryCallOfEveryThread) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 3;
   const Communicator shared;
-  std::atomic<int> answered{0};
+  std::vector<std::vector<Round>> rounds(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const SimulatorUser& user = SimulatorUsers()[static_cast<std::size_t>(t) % SimulatorUsers().size()];
       for (int round = 0; round < kRounds; ++round) {
-        answered += t % 2 == 0 ? OneRound(shared, user) : OneRound(Communicator(), user);
+        rounds[static_cast<std::size_t>(t)].push_back(t % 2 == 0 ? OneRound(shared, user)
+                                                                 : OneRound(Communicator(), user));
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(answered.load(), kThreads * kRounds * 3) << folder.Log();
+  for (const auto& ofThread : rounds) {
+    ASSERT_EQ(ofThread.size(), static_cast<std::size_t>(kRounds));
+    for (const Round& round : ofThread) {
+      ASSERT_TRUE(round.token && round.taxpayer && round.status) << folder.Log();
+      EXPECT_TRUE(ElementText(*round.token, "decodedExchangeToken").has_value()) << *round.token;
+      EXPECT_EQ(RootName(*round.taxpayer), "QueryTaxpayerResponse");
+    }
+  }
 }
 
 }  // namespace
