@@ -37,6 +37,13 @@ TEST(PrettyPrinter, WritesTextAndMixedContentAsItIs) {
   EXPECT_EQ(PrettyPrint("<only/>"), "<only />");
 }
 
+// Found by fuzzing: a reference in a namespace URI was written back doubled.
+TEST(PrettyPrinter, ItsOwnTextIsAFixedPoint) {
+  const std::string once = PrettyPrint("<r xmlns:c=\"urn:x&amp;/y\"><c:a>1</c:a></r>");
+  EXPECT_EQ(once, JoinCrLf({"<r xmlns:c=\"urn:x&amp;/y\">", "  <c:a>1</c:a>", "</r>"}));
+  EXPECT_EQ(PrettyPrint(once), once);
+}
+
 TEST(PrettyPrinter, FailsOnTextThatIsNotXml) {
   EXPECT_THROW(PrettyPrint("<html><body>Bad gateway</html>"), platform::XmlParseError);
   EXPECT_THROW(PrettyPrint(""), platform::XmlParseError);

@@ -162,17 +162,32 @@ class EventRelay {
   void StartElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
                     const xmlChar** namespaces, int attributeCount, const xmlChar** attributes) {
     ++depth_;
+    const auto declarationCount = static_cast<std::size_t>(std::max(namespaceCount, 0));
+    const auto valueCount = static_cast<std::size_t>(std::max(attributeCount, 0));
+    uris_.resize(1 + declarationCount + valueCount);
     declarations_.clear();
-    for (int i = 0; i < namespaceCount; ++i) declarations_.push_back({View(namespaces[2 * i]), View(namespaces[2 * i + 1])});
-    attributeValues_.resize(static_cast<std::size_t>(std::max(attributeCount, 0)));
-    attributes_.clear();
-    for (int i = 0; i < attributeCount; ++i) {
-      const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
-      std::string& value = attributeValues_[static_cast<std::size_t>(i)];
-      value = AttributeValue(View(a[3], a[4]));
-      attributes_.push_back({View(a[1]), View(a[0]), View(a[2]), value});
+    for (std::size_t i = 0; i < declarationCount; ++i) {
+      declarations_.push_back({View(namespaces[2 * i]), Uri(namespaces[2 * i + 1], uris_[1 + i])});
     }
-    Guarded([&] { handler_.StartElement(View(prefix), View(localName), View(uri), declarations_, attributes_); });
+    attributeValues_.resize(valueCount);
+    attributes_.clear();
+    for (std::size_t i = 0; i < valueCount; ++i) {
+      const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+      std::string& value = attributeValues_[i];
+      value = AttributeValue(View(a[3], a[4]));
+      attributes_.push_back({View(a[1]), View(a[0]), Uri(a[2], uris_[1 + declarationCount + i]), value});
+    }
+    const std::string_view elementUri = Uri(uri, uris_[0]);
+    Guarded([&] { handler_.StartElement(View(prefix), View(localName), elementUri, declarations_, attributes_); });
+  }
+
+  // A namespace URI is an attribute value too ("&amp;" arrives as "&#38;");
+  // only the rare one that holds a reference is copied.
+  static std::string_view Uri(const xmlChar* raw, std::string& storage) {
+    const std::string_view uri = View(raw);
+    if (uri.find('&') == std::string_view::npos) return uri;
+    storage = AttributeValue(uri);
+    return storage;
   }
 
   void EndElement() {
@@ -229,6 +244,7 @@ class EventRelay {
   std::exception_ptr handlerError_;
   std::vector<XmlNamespaceView> declarations_;
   std::vector<std::string> attributeValues_;
+  std::vector<std::string> uris_;  // namespace URIs that held a character reference
   std::vector<XmlAttributeView> attributes_;
 };
 
