@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test unit-tests fuzz tsan bench demo install package clean
+.PHONY: all deps configure build test unit-tests fuzz tsan bench demo install package clean generate
 
 all: build
 
@@ -18,10 +18,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Every test: the unit and integration tests, then the fuzz targets for a
-# bounded time and the ThreadSanitizer build of the many-threads test, each in
-# its own build folder.
-test: unit-tests fuzz tsan
+# Every test: the Linux tests, the Windows build's tests under wine, then the
+# fuzz targets for a bounded time and the ThreadSanitizer build of the
+# many-threads test, each in its own build folder.
+test: unit-tests
+	$(MAKE) --no-print-directory test-windows
+	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory tsan
 
 unit-tests: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -55,5 +58,33 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# Re-runs the code generator over ../shared/schemas: the message and document
+# classes of every generation (src/api/v3, v2, v1). Review the diff and commit
+# it; the tests fail while the committed sources differ from the output.
+generate:
+	python3 tools/codegen/generate_v3.py
+	python3 tools/codegen/generate_v2.py
+	python3 tools/codegen/generate_v1.py
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+
+# ---- the 32-bit Windows library (cross-built, tested under wine) --------------
+WINDOWS_BUILD_DIR ?= build-windows
+
+.PHONY: windows test-windows bench-windows
+
+# build-windows/Kelvo.Communication.dll (and the Windows tests).
+windows: deps
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The Windows tests under wine, against the simulator of the Linux build.
+test-windows: windows
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvo-simulator
+	@bash scripts/test-windows.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+# The benchmarks of the Windows build under wine.
+bench-windows: windows
+	@bash scripts/bench-windows.sh $(WINDOWS_BUILD_DIR)

@@ -50,10 +50,18 @@ set_property(TARGET kelvo_core PROPERTY INTERFACE_INCLUDE_DIRECTORIES
 
 # The C++ interface: each communicator's header and every header of ours it
 # includes, found by following the includes, so that the set follows the code.
+# The invoice, annulment and metrics document classes with the reader and
+# writer are the C++ hosts' way to look inside a document.
 set(KELVO_CXX_PUBLIC_HEADERS
   communication/v3/Communicator.h
   communication/v2/Communicator.h
-  communication/legacy/Communicator.h)
+  communication/legacy/Communicator.h
+  api/v3/documents/Documents.h
+  api/v2/documents/Documents.h
+  api/v1/documents/Documents.h
+  api/documents/DocumentRewrite.h
+  api/xml/MessageReader.h
+  api/xml/MessageWriter.h)
 function(kelvo_header_closure roots out)
   set(pending ${roots})
   set(found)

@@ -20,7 +20,8 @@
  *
  * Rules that hold for every function declared here:
  *
- *   - Strings are zero-terminated UTF-8. A null pointer is a missing value,
+ *   - Strings are zero-terminated UTF-8 (on Windows: in the host's ANSI code
+ *     page, except for the ...Utf8 functions). A null pointer is a missing value,
  *     which is never the same as an empty string (a null softwareId takes the
  *     configured identifier, an empty one sends an empty identifier).
  *     The library copies every argument on entry and never keeps, changes or
@@ -65,7 +66,10 @@
 
 #if defined(_WIN32)
 #  if defined(KELVO_BUILDING_LIBRARY)
-#    define KELVO_EXPORT __declspec(dllexport)
+     /* The library's module-definition file exports every function declared
+      * here, the seven operations first at the ordinals of their documented
+      * order. */
+#    define KELVO_EXPORT
 #  else
 #    define KELVO_EXPORT __declspec(dllimport)
 #  endif
@@ -82,7 +86,9 @@ extern "C" {
 /* ---- Result strings ------------------------------------------------------ */
 
 /* Releases a string returned by any function of this library. Null is
- * accepted and ignored. Never pass a string of any other origin. */
+ * accepted and ignored. Never pass a string of any other origin. On Windows
+ * results come from the COM task allocator: CoTaskMemFree releases them as
+ * well, and this function calls it. */
 KELVO_EXPORT void KELVO_CALL ReleaseResultString(char* result);
 
 /* Why the last call of this library on the calling thread failed, or null
@@ -176,6 +182,51 @@ KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationSingle(
  * queriedTaxNumber the taxpayer asked about. exchangeKey and transactionId
  * are accepted and not used. */
 KELVO_EXPORT char* KELVO_CALL QueryTaxpayerOperation(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
+    const char* softwareId, const char* queriedTaxNumber);
+
+/* ---- The seven operations with UTF-8 strings ------------------------------ */
+
+/* The same seven operations, taking and returning UTF-8 strings on every
+ * platform. On Windows the functions above take and return strings in the
+ * host's ANSI code page: an argument with a byte the code page does not
+ * define is refused (null result, reason in the log), and a character of the
+ * answer the code page cannot hold is replaced by its default character (the
+ * log notes it once per result). Hosts that can pass UTF-8 use these and lose
+ * nothing. Elsewhere both forms take UTF-8. */
+KELVO_EXPORT char* KELVO_CALL TokenExchangeOperationUtf8(const char* requestId, const char* login,
+                                                         const char* password, const char* taxNumber,
+                                                         const char* xmlSignkey,
+                                                         const char* exchangeKey,
+                                                         const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageInvoiceOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* const* operations, const char* const* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageInvoiceOperationSingleUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* operations, const char* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL QueryInvoiceStatusOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
+    int32_t returnOriginalRequest, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* const* operations, const char* const* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL ManageAnnulmentOperationSingleUtf8(
+    const char* requestId, const char* login, const char* password, const char* taxNumber,
+    const char* xmlSignkey, const char* exchangeKey, const char* exchangeToken,
+    const char* operations, const char* unsecuredxmls, const char* softwareId);
+
+KELVO_EXPORT char* KELVO_CALL QueryTaxpayerOperationUtf8(
     const char* requestId, const char* login, const char* password, const char* taxNumber,
     const char* xmlSignkey, const char* exchangeKey, const char* transactionId,
     const char* softwareId, const char* queriedTaxNumber);
@@ -424,6 +475,30 @@ KELVO_EXPORT char* KELVO_CALL KelvoLegacyCommunicator_QueryInvoiceStatusOperatio
 KELVO_EXPORT int32_t KELVO_CALL KelvoLegacyCommunicator_Logger(KelvoLegacyCommunicator* communicator,
                                                                const char* lines, const char* path,
                                                                int32_t showInConsole);
+
+/* ---- Documents ------------------------------------------------------------- */
+
+/* Reads an invoice, annulment or metrics document as the library's document
+ * classes of one interface generation and writes it back: what the document
+ * says as the library sees it, in the library's message text form (two-space
+ * indentation, CR LF line ends, no XML declaration). No configuration is read
+ * and nothing is logged or sent.
+ *
+ * generation: "3.0", "2.0", "1.1" or "1.0". The document is read as the class
+ * of its root element in that generation: InvoiceData, InvoiceAnnulment,
+ * QueryServiceMetricsResponse or QueryServiceMetricsListResponse in API 3.0
+ * and 2.0, Invoice (which holds either an invoice or an annulment) in API 1.x.
+ * Elements the generation's schema does not know are left out; a document
+ * valid against its schema stays valid.
+ *
+ * Returns a new string (ReleaseResultString), or null with the reason in
+ * KelvoLastErrorText when the generation is unknown, an argument is null or
+ * not UTF-8, the document is larger than 16 MiB (or makes objects far larger
+ * than its text, as a hostile one of empty elements does), is not
+ * well-formed, has a DOCTYPE, has a root element that is no document of that
+ * generation, or a value does not read (a number, date, enumeration text
+ * ...). */
+KELVO_EXPORT char* KELVO_CALL KelvoRewriteDocument(const char* generation, const char* documentXml);
 
 #ifdef __cplusplus
 }

@@ -23,10 +23,10 @@ void ForgetLastFailure() noexcept;
 // request to the transport, for the stage of a failure remembered later.
 void NoteRequestSent(bool sent) noexcept;
 // Replaces the last failure by message, at the current operation's stage.
-// Without memory for the copy the last failure is forgotten rather than left
-// wrong.
+// A message longer than 8 KiB is kept cut, ending in "...".
 void RememberLastFailure(std::string_view message) noexcept;
-const std::optional<std::string>& LastFailure() noexcept;
+// A copy of the last failure; none without memory for the copy.
+std::optional<std::string> LastFailure() noexcept;
 // FailureStage::None when there is no last failure.
 FailureStage LastFailureStage() noexcept;
 

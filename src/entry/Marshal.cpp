@@ -1,16 +1,26 @@
 #include "entry/Marshal.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "api/xml/values/Utf8Text.h"
+#include "entry/HostEncoding.h"
+#include "platform/HostText.h"
 
 namespace kelvo::entry {
 
 std::optional<std::string> ReadString(const char* value, std::string_view name) {
   if (value == nullptr) return std::nullopt;
-  std::string text(value);
+  std::string text;
+  if (CurrentHostEncoding() == HostEncoding::Utf8) {
+    text = value;
+  } else {
+    try {
+      text = platform::Utf8FromHostCodePage(value);
+    } catch (const platform::HostTextError& error) {
+      throw ArgumentError("The argument " + std::string(name) + " " + error.what() + "; the call was refused");
+    }
+  }
   if (!api::xml::IsWellFormedUtf8(text)) {
     throw ArgumentError("The argument " + std::string(name) +
                         " is not valid UTF-8 text; the call was refused");
@@ -53,12 +63,19 @@ StringList WrapSingle(std::optional<std::string> value) {
   return list;
 }
 
-char* ToResultString(const std::optional<std::string>& result) {
+char* ToResultString(const std::optional<std::string>& result, bool* substituted) {
   if (!result) return nullptr;
-  auto* copy = static_cast<char*>(std::malloc(result->size() + 1));
+  platform::HostCodePageText converted;
+  const std::string* text = &*result;
+  if (CurrentHostEncoding() == HostEncoding::CodePage) {
+    converted = platform::HostCodePageFromUtf8(*result);
+    text = &converted.bytes;
+    if (substituted != nullptr) *substituted = converted.substituted;
+  }
+  char* copy = platform::AllocateResultBuffer(text->size() + 1);
   if (copy == nullptr) throw std::bad_alloc();
-  std::memcpy(copy, result->data(), result->size());
-  copy[result->size()] = '\0';
+  std::memcpy(copy, text->data(), text->size());
+  copy[text->size()] = '\0';
   return copy;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Crossing the C boundary: host strings and string arrays in, result strings
-// out. Host buffers are copied on entry and never kept; results are allocated
-// with malloc so that ReleaseResultString (free) releases them.
+// out, in the encoding of the current call (HostEncoding.h). Host buffers are
+// copied on entry and never kept; results are allocated with the platform's
+// result allocator, which ReleaseResultString releases.
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -19,8 +20,9 @@ class ArgumentError : public std::runtime_error {
 
 using StringList = std::vector<std::optional<std::string>>;
 
-// A host string: null is a missing value. Throws ArgumentError for text that
-// is not valid UTF-8.
+// A host string: null is a missing value. Throws ArgumentError, naming the
+// argument, for text the host's code page does not define or that is not
+// valid UTF-8.
 std::optional<std::string> ReadString(const char* value, std::string_view name);
 
 // The number of entries before the terminator, looking at no more than
@@ -46,8 +48,16 @@ SubmissionLists ReadSubmissionLists(const char* const* operations,
 // passed null.
 StringList WrapSingle(std::optional<std::string> value);
 
-// A new host-owned copy of a result, or null for no result. Throws
-// std::bad_alloc when memory runs out.
-char* ToResultString(const std::optional<std::string>& result);
+// A new host-owned copy of a result, or null for no result. Characters the
+// host's code page cannot hold are replaced as Windows replaces them, never
+// dropped with the answer; `substituted` (when given) tells whether that
+// happened, so that the caller notes it in the log. Throws std::bad_alloc
+// when memory runs out.
+char* ToResultString(const std::optional<std::string>& result, bool* substituted = nullptr);
+
+// The log entry for a result whose characters were replaced.
+inline constexpr std::string_view kSubstitutionNotice =
+    "The result holds characters that the host's code page cannot represent; they were replaced by its "
+    "default character (the ...Utf8 functions return the answer unchanged)";
 
 }  // namespace kelvo::entry

@@ -75,7 +75,10 @@ class ObjectInterface {
   template <class Body>
   static char* TextOnObject(const Handle* handle, Body&& body) noexcept {
     return OnObject<char*>(handle, nullptr, [&](const Communicator& communicator) {
-      return ToResultString(body(communicator));
+      bool substituted = false;
+      char* result = ToResultString(body(communicator), &substituted);
+      if (substituted) communicator.LogNotice(kSubstitutionNotice);
+      return result;
     });
   }
 

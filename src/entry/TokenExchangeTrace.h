@@ -9,7 +9,12 @@
 
 namespace kelvo::entry {
 
+// Where hosts look for them: C:\temp on Windows, /tmp elsewhere.
+#if defined(_WIN32)
+inline constexpr std::string_view kTraceFolder = "C:\\temp";
+#else
 inline constexpr std::string_view kTraceFolder = "/tmp";
+#endif
 inline constexpr std::string_view kArgumentsTraceName = "out.log";
 inline constexpr std::string_view kEndTraceName = "outb.log";
 // How long a token exchange waits for a trace file another one is writing

@@ -18,6 +18,7 @@ namespace kelvo::test {
   X(KelvoLastErrorText) \
   X(KelvoLastErrorStage) \
   X(KelvoVersion) \
+  X(KelvoRewriteDocument) \
   X(TokenExchangeOperation) \
   X(ManageInvoiceOperation) \
   X(ManageInvoiceOperationSingle) \
@@ -25,6 +26,13 @@ namespace kelvo::test {
   X(ManageAnnulmentOperation) \
   X(ManageAnnulmentOperationSingle) \
   X(QueryTaxpayerOperation) \
+  X(TokenExchangeOperationUtf8) \
+  X(ManageInvoiceOperationUtf8) \
+  X(ManageInvoiceOperationSingleUtf8) \
+  X(QueryInvoiceStatusOperationUtf8) \
+  X(ManageAnnulmentOperationUtf8) \
+  X(ManageAnnulmentOperationSingleUtf8) \
+  X(QueryTaxpayerOperationUtf8) \
   X(KelvoV3Communicator_Create) \
   X(KelvoV3Communicator_CreateFromFile) \
   X(KelvoV3Communicator_Destroy) \

@@ -180,11 +180,11 @@ TEST(Exports, ErrorsBeforeThePipelineAreContained) {
     EXPECT_FALSE(Contains(host.Log(), "ManageInvoiceRequest"));
     EXPECT_FALSE(Contains(host.Log(), "ManageAnnulmentRequest"));
   }
-  {  // text that is not UTF-8 is refused, naming the argument
+  for (const auto query : {lib.QueryTaxpayerOperation, lib.QueryTaxpayerOperationUtf8}) {
+    // text that is not UTF-8 is refused, naming the argument (the host's
+    // strings are UTF-8 here, so both forms take the same text)
     HostFolder host;
-    EXPECT_EQ(Take(lib, lib.QueryTaxpayerOperation("R", "l\xC3\x28", "p", "1", "s", "", "", nullptr,
-                                                   "2")),
-              std::nullopt);
+    EXPECT_EQ(Take(lib, query("R", "l\xC3\x28", "p", "1", "s", "", "", nullptr, "2")), std::nullopt);
     EXPECT_TRUE(Contains(host.Log(), "login")) << host.Log();
     EXPECT_TRUE(Contains(host.Log(), "UTF-8")) << host.Log();
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/v3/Messages.h"
+#include "api/v3/documents/Documents.h"
 
 namespace kelvo::test::v3 {
 

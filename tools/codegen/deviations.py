@@ -81,6 +81,33 @@ class AlternativeOrder:
         m.alternatives = [by_name[n] for n in self.order]
 
 
+@dataclass
+class ChoiceIdentifier:
+    """A choice whose alternatives share a value kind carries the identifier
+    member ItemElementName of an enumeration `enum` whose member names are the
+    element names, in the given order (also the order of the alternatives in
+    the class); the first is the value of an identifier never set. The
+    identifier is never written; reading sets it from the element found."""
+    cls: str
+    member: str
+    enum: str
+    order: list
+    why: str
+
+    def apply(self, model: Model) -> None:
+        m = model.member(self.cls, self.member)
+        if m.choice_id is None:
+            raise ValueError(f"deviation: {self.cls}.{self.member} has no choice identifier")
+        AlternativeOrder(self.cls, self.member, self.order, self.why).apply(model)
+        enum = model.enums.pop(m.choice_id)
+        if self.enum in model.enums:
+            raise ValueError(f"deviation: enumeration {self.enum} exists already")
+        enum.name = self.enum
+        enum.members = [(n, n) for n in self.order]
+        model.enums[self.enum] = enum
+        m.choice_id = self.enum
+
+
 def _check_value(model: Model, cls: str, m: Member, text: str) -> None:
     """A default must be a value the member can hold: a member's XML text of
     its enumeration, or "true"/"false" for a boolean."""

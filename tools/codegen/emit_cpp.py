@@ -9,6 +9,7 @@ from __future__ import annotations
 
 from pathlib import Path
 
+from generation import DOCUMENTS, is_document_group
 from xsd_model import ClassModel, Member, Model
 
 CLASSES_PER_SOURCE = 24
@@ -185,8 +186,9 @@ class Emitter:
         return [g for g in self.group_order if g in used]
 
     def header(self, group: str) -> str:
+        what = "document classes" if is_document_group(group) else "message classes"
         out = [self.banner, "#pragma once\n",
-               f"// {self.g.label} message classes of namespace {self.group_ns(group)}.\n"]
+               f"// {self.g.label} {what} of namespace {self.group_ns(group)}.\n"]
         out.append("#include <cstdint>\n#include <optional>\n#include <string>\n"
                    "#include <string_view>\n#include <variant>\n#include <vector>\n\n"
                    "#include \"api/xml/MemberTable.h\"\n#include \"api/xml/Namespaces.h\"\n"
@@ -251,7 +253,9 @@ class Emitter:
             e = f'xml::Element<&M::{m.name}>("{m.name}", "{m.element}")'
         else:
             e = f'xml::Element<&M::{m.name}>("{m.element}")'
-        if m.kind != "choice" and not m.twin:
+        if m.fixed_form:
+            e += f".As(xml::ValueKind::{m.fixed_form})"
+        elif m.kind != "choice" and not m.twin:
             e += self.narrow(m.kind)
         if m.position is not None:
             e += f".At({m.position})"
@@ -319,8 +323,8 @@ class Emitter:
             files[name] = "".join(out)
         return files
 
-    def umbrella(self, groups: list) -> str:
-        out = [self.banner, f"#pragma once\n// Every {self.g.label} message class.\n"]
+    def umbrella(self, groups: list, what: str) -> str:
+        out = [self.banner, f"#pragma once\n// Every {self.g.label} {what}.\n"]
         out.extend(f"#include \"{self.g.folder}/{g}.h\"\n" for g in groups)
         return "".join(out)
 
@@ -328,17 +332,23 @@ class Emitter:
 def write_all(model: Model, generation, out_dir: Path) -> list:
     e = Emitter(model, generation)
     groups = [g for g in e.group_order if any(c.group == g for c in model.classes.values())]
-    files = {"Messages.h": e.umbrella(groups)}
+    messages = [g for g in groups if not is_document_group(g)]
+    documents = [g for g in groups if is_document_group(g)]
+    files = {"Messages.h": e.umbrella(messages, "message class")}
+    if documents:
+        files[DOCUMENTS + "Documents.h"] = e.umbrella(
+            documents, "invoice, annulment and metrics document class")
     for g in groups:
         files[f"{g}.h"] = e.header(g)
         files.update(e.sources(g))
     out_dir.mkdir(parents=True, exist_ok=True)
-    stale = [p for p in out_dir.glob("*Tables*.cpp") if p.name not in files]
+    stale = [p for p in out_dir.rglob("*Tables*.cpp") if str(p.relative_to(out_dir)) not in files]
     for p in stale:
         p.unlink()
     written = []
     for name, text in files.items():
         path = out_dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
         if not path.exists() or path.read_text() != text:
             path.write_text(text)
         written.append(path)

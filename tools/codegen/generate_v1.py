@@ -30,8 +30,10 @@ API = SERVICE_HOST + "/OSA/1.0/api"
 
 # Every type of /OSA/1.0/api is a message class, including the taxpayer and
 # invoice data queries that no operation uses. Of the invoice document
-# namespace /OSA/1.0/data only the invoice reference the invoice data answer
-# carries is taken (with the enumerations the messages use).
+# namespace /OSA/1.0/data the invoice reference the invoice data answer
+# carries and the enumerations the messages use stay with the messages in
+# Data; the invoice document (with its annulment alternative) is under
+# documents/.
 GENERATION = Generation(
     label="API 1.x",
     script="tools/codegen/generate_v1.py",
@@ -39,8 +41,8 @@ GENERATION = Generation(
     cpp_namespace="kelvo::api::v1",
     folder="api/v1",
     schema_files=["api-1.1/invoiceData.xsd", "api-1.1/invoiceApi.xsd"],
-    groups={DATA: "Data", API: "Api"},
-    only={DATA: {"InvoiceReferenceType"}},
+    groups={API: "Api", DATA: "documents/Data"},
+    used_by_messages={DATA: "Data"},
     deviations=v1_deviations.DEVIATIONS,
 )
 

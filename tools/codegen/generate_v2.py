@@ -25,21 +25,24 @@ from xsd_model import SERVICE_HOST  # noqa: E402
 
 DATA = SERVICE_HOST + "/OSA/2.0/data"
 API = SERVICE_HOST + "/OSA/2.0/api"
+ANNUL = SERVICE_HOST + "/OSA/2.0/annul"
 METRICS = SERVICE_HOST + "/OSA/2.0/metrics"
 
 # API 2.0 has no common and no base namespace: the envelope lives in the api
-# namespace, and the two types the answers borrow from the invoice document
-# (tax number, address) in the data namespace, whose other types are the
-# invoice document's, not message classes.
+# namespace, and the types the answers borrow from the invoice document (tax
+# number, address and three enumerations) stay with the messages in Data; the
+# rest of the data namespace, the annulment and the service metrics are the
+# documents, under documents/.
 GENERATION = Generation(
     label="API 2.0",
     script="tools/codegen/generate_v2.py",
     deviations_file="tools/codegen/v2_deviations.py",
     cpp_namespace="kelvo::api::v2",
     folder="api/v2",
-    schema_files=["api-2.0/invoiceData.xsd", "api-2.0/invoiceApi.xsd", "api-2.0/serviceMetrics.xsd"],
-    groups={DATA: "Data", API: "Api", METRICS: "Metrics"},
-    only={DATA: {"DetailedAddressType", "TaxNumberType"}},
+    schema_files=["api-2.0/invoiceData.xsd", "api-2.0/invoiceApi.xsd", "api-2.0/invoiceAnnulment.xsd",
+                  "api-2.0/serviceMetrics.xsd"],
+    groups={API: "Api", DATA: "documents/Data", ANNUL: "documents/Annul", METRICS: "documents/Metrics"},
+    used_by_messages={DATA: "Data"},
     deviations=v2_deviations.DEVIATIONS,
 )
 

@@ -6,7 +6,8 @@ schemas.
 
 --schemas  the folder holding common-1.0/ and api-3.0/ (default: ../shared/schemas
            relative to the repository root)
---out      where the C++ sources go (default: src/api/v3 in the repository)
+--out      where the C++ sources go (default: src/api/v3 in the repository; the
+           documents in its documents/ folder)
 --dump     print the class model instead of writing sources
 
 The schemas are read, mapped to classes by the rules of xsd_model.py, the
@@ -29,13 +30,15 @@ COMMON = SERVICE_HOST + "/NTCA/1.0/common"
 BASE = SERVICE_HOST + "/OSA/3.0/base"
 DATA = SERVICE_HOST + "/OSA/3.0/data"
 API = SERVICE_HOST + "/OSA/3.0/api"
+ANNUL = SERVICE_HOST + "/OSA/3.0/annul"
 METRICS = SERVICE_HOST + "/OSA/3.0/metrics"
 
 # The output group (file name under src/api/v3) of each namespace: the
-# envelope and operation messages, the service metrics answers no operation
-# reads, and the base types they use. The invoice document types of
-# /OSA/3.0/data and the addresses of the documents are not message classes;
-# CustomerTaxNumberType is, because TaxNumberType admits it.
+# envelope and operation messages, the base types the messages and the
+# documents share, and under documents/ the invoice data, annulment and
+# service metrics documents. TaxNumberType admits the document class
+# CustomerTaxNumberType, so the base tables name it; nothing else of the
+# messages reaches into the documents.
 GENERATION = Generation(
     label="API 3.0",
     script="tools/codegen/generate_v3.py",
@@ -43,12 +46,9 @@ GENERATION = Generation(
     cpp_namespace="kelvo::api::v3",
     folder="api/v3",
     schema_files=["common-1.0/common.xsd", "api-3.0/invoiceBase.xsd", "api-3.0/invoiceData.xsd",
-                  "api-3.0/invoiceApi.xsd", "api-3.0/serviceMetrics.xsd"],
-    groups={COMMON: "Common", BASE: "Base", DATA: "Data", API: "Api", METRICS: "Metrics"},
-    only={
-        BASE: {"DetailedAddressType", "TaxNumberType"},
-        DATA: {"CustomerTaxNumberType"},
-    },
+                  "api-3.0/invoiceApi.xsd", "api-3.0/invoiceAnnulment.xsd", "api-3.0/serviceMetrics.xsd"],
+    groups={COMMON: "Common", BASE: "Base", API: "Api", DATA: "documents/Data",
+            ANNUL: "documents/Annul", METRICS: "documents/Metrics"},
     deviations=v3_deviations.DEVIATIONS,
 )
 

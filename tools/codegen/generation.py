@@ -28,13 +28,29 @@ class Generation:
     cpp_namespace: str      # "kelvo::api::v3"
     folder: str             # output folder below src/, also the include prefix: "api/v3"
     schema_files: list      # relative to the schemas folder, in reading order
-    groups: dict            # namespace URI -> output group (file name), in output order
+    groups: dict            # namespace URI -> output group (file name), in output order; a group
+                            # under documents/ belongs to the document family (DOCUMENTS below)
     deviations: list        # deviation entries (deviations.py)
     only: dict = field(default_factory=dict)  # namespace URI -> the only type names taken from it
+    # Document namespace URI -> the message group that holds those of its types
+    # the message classes use (by base, member or alternative): the messages
+    # stay independent of the document family.
+    used_by_messages: dict = field(default_factory=dict)
 
     @property
     def group_order(self) -> list:
-        return list(self.groups.values())
+        order = list(self.used_by_messages.values())
+        return order + [g for g in self.groups.values() if g not in order]
+
+
+# The output groups of the invoice, annulment and metrics documents live in
+# this subfolder of the generation's folder; the message classes never include
+# them (a base class's tables may name a document subclass it admits).
+DOCUMENTS = "documents/"
+
+
+def is_document_group(group: str) -> bool:
+    return group.startswith(DOCUMENTS)
 
 
 def selected(generation: Generation, schemas) -> list:
@@ -59,7 +75,33 @@ def build_model(generation: Generation, schema_dir: Path):
         c.group = by_path[c.namespace]
     for e in model.enums.values():
         e.group = by_path[e.namespace]
+    keep_with_messages(model, {uri[len(SERVICE_HOST):]: g for uri, g in generation.used_by_messages.items()})
+    for c in model.classes.values():
+        if not is_document_group(c.group):
+            for m in c.members:
+                m.fixed_form = None  # the message classes keep the general text forms
     return model
+
+
+def keep_with_messages(model, groups: dict) -> None:
+    """Moves the types of a document namespace (path -> message group) that
+    the message classes use, directly or through each other, to that group."""
+    def used_types(c) -> list:
+        out = [c.base] if c.base else []
+        for m in c.members:
+            out.append(m.type)
+            out.append(m.choice_id)
+            out.extend(a.type for a in m.alternatives)
+        return [t for t in out if t]
+
+    pending = [c for c in model.classes.values() if not is_document_group(c.group)]
+    while pending:
+        for name in used_types(pending.pop()):
+            t = model.classes.get(name) or model.enums.get(name)
+            if t is not None and t.namespace in groups and is_document_group(t.group):
+                t.group = groups[t.namespace]
+                if name in model.classes:
+                    pending.append(t)
 
 
 def dump(model) -> str:
@@ -93,6 +135,8 @@ def dump(model) -> str:
                 desc += f" pos={m.position}"
             if m.twin:
                 desc += f" twin={m.twin}"
+            if m.fixed_form:
+                desc += f" form={m.fixed_form}"
             if m.alternatives:
                 desc += " alts=" + ",".join(
                     f"{a.element}:{a.type or a.kind}" for a in m.alternatives)

@@ -13,8 +13,10 @@ flag is set.
 from __future__ import annotations
 
 from deviations import ConstructorDefault, DeclaredDefault, TimestampWithTextTwin
+from legacy_document_deviations import address_defaults, choice_identifiers, false_by_default
 
-DEVIATIONS = [
+
+MESSAGE_DEVIATIONS = [
     TimestampWithTextTwin(
         "BasicHeaderType", "timestamp", "timestamp", value_member="_timestamp",
         text_form="LocalHeaderTimestamp",
@@ -44,3 +46,18 @@ DEVIATIONS = [
         why="Optional with the default false: written only when true, instead of carrying a "
             "presence flag."),
 ]
+
+# The invoice document (/OSA/1.0/data): what the schema alone does not fix.
+# The annulment is an alternative of Invoice.Item and needs no entry; the
+# TimestampType of annulmentTimestamp keeps its three fraction digits by rule
+# 10 of xsd_model.py.
+DOCUMENT_DEVIATIONS = (
+    address_defaults("API 1.x")
+    + false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
+                                     "obligatedForProductFee", "netaDeclaration"])
+    + false_by_default("InvoiceDataType", ["selfBillingIndicator", "cashAccountingIndicator"])
+    + false_by_default("SupplierInfoType", ["individualExemption"])
+    + choice_identifiers()
+)
+
+DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS

@@ -11,10 +11,11 @@ beside API 3.0.
 """
 from __future__ import annotations
 
-from deviations import (AlternativeOrder, ConstructorDefault, DeclaredDefault, ExplicitPositions,
-                        TimestampWithTextTwin)
+from deviations import AlternativeOrder, DeclaredDefault, ExplicitPositions, TimestampWithTextTwin
+from legacy_document_deviations import address_defaults, choice_identifiers, false_by_default
 
-DEVIATIONS = [
+
+MESSAGE_DEVIATIONS = [
     TimestampWithTextTwin(
         "BasicHeaderType", "timestamp", "timestampString",
         why="As in API 3.0: the class holds the instant as date-time member timestamp "
@@ -30,12 +31,23 @@ DEVIATIONS = [
         why="The schema declares the optional element with default false. The class holds "
             "a plain boolean without presence flag and writes the element only when it is "
             "true."),
-    ConstructorDefault(
-        "DetailedAddressType", "countryCode", "HU",
-        why="The schema declares countryCode with default HU. A new address holds HU, so an "
-            "address read without countryCode is written back with countryCode HU."),
     AlternativeOrder(
         "InvoiceReferenceDataType", "Item", ["modificationIndex", "modificationTimestamp"],
         why="As in API 3.0: the alternatives are listed by element name; the value still "
             "selects the element."),
 ]
+
+# The invoice, annulment and metrics documents (/OSA/2.0/data, annul,
+# metrics): what the schemas alone do not fix. The address defaults also
+# serve the messages, which share DetailedAddressType.
+DOCUMENT_DEVIATIONS = (
+    address_defaults("API 2.0")
+    + false_by_default("LineType", ["advanceIndicator", "intermediatedService", "depositIndicator",
+                                     "obligatedForProductFee", "netaDeclaration"])
+    + false_by_default("SupplierInfoType", ["individualExemption"])
+    + false_by_default("InvoiceDetailType", ["periodicalSettlement", "smallBusinessIndicator",
+                                              "selfBillingIndicator", "cashAccountingIndicator"])
+    + choice_identifiers()
+)
+
+DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS

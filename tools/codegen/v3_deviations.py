@@ -7,9 +7,9 @@ listed here follows the schema.
 """
 from __future__ import annotations
 
-from deviations import AlternativeOrder, DropMember, ExplicitPositions, TimestampWithTextTwin
+from deviations import AlternativeOrder, ChoiceIdentifier, DropMember, ExplicitPositions, TimestampWithTextTwin
 
-DEVIATIONS = [
+MESSAGE_DEVIATIONS = [
     DropMember(
         "UserHeaderType", "predecessorTaxNumber",
         why="The common schema adds the optional element predecessorTaxNumber to the user "
@@ -32,3 +32,28 @@ DEVIATIONS = [
             "alternatives by element name. Only the order of the alternatives in the class "
             "differs; the value still selects the element."),
 ]
+
+# The invoice, annulment and metrics documents (/OSA/3.0/data, annul,
+# metrics): only the choice identifiers. API 3.0 has no constructor defaults
+# and gives its optional booleans presence flags; the base namespace of
+# CustomerTaxNumberType's inherited members and of the addresses follows from
+# the general rules (an element is in the namespace of the declaring type).
+DOCUMENT_DEVIATIONS = [
+    ChoiceIdentifier(
+        "CustomerVatDataType", "Item", "ItemChoiceType",
+        ["communityVatNumber", "customerTaxNumber", "thirdStateTaxId"],
+        why="Two alternatives are strings: the identifier names the element, the alternatives in "
+            "element-name order."),
+    ChoiceIdentifier(
+        "ProductCodeType", "Item", "ItemChoiceType1", ["productCodeOwnValue", "productCodeValue"],
+        why="Both alternatives are strings: the identifier names the element, the alternatives in "
+            "element-name order."),
+    ChoiceIdentifier(
+        "VatRateType", "Item", "ItemChoiceType2",
+        ["marginSchemeIndicator", "noVatCharge", "vatAmountMismatch", "vatContent",
+         "vatDomesticReverseCharge", "vatExemption", "vatOutOfScope", "vatPercentage"],
+        why="Alternatives share the kinds boolean, decimal and DetailedReasonType: the identifier "
+            "names the element, the alternatives in element-name order."),
+]
+
+DEVIATIONS = MESSAGE_DEVIATIONS + DOCUMENT_DEVIATIONS

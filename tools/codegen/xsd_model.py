@@ -14,7 +14,8 @@ schema of the service:
 4. An optional element of a value kind other than the text-like kinds gets a
    presence flag `<member>Specified`. Strings, byte sequences, non-negative
    integer texts, nested objects, lists and choices are present or absent.
-5. A choice of single elements is a member `Item`, a repeated choice `Items`;
+5. A choice of single elements is a member `Item`, a repeated choice (or one
+   with a repeated alternative) `Items`;
    where two alternatives share a value kind or class, a choice identifier
    `ItemElementName` of an `ItemChoiceType...` enumeration names the element.
 6. A complex type holding nothing but one repeated element, and serving as no
@@ -27,6 +28,12 @@ schema of the service:
    from it, directly or indirectly (the xsi:type subclasses).
 9. An all group gives its members in schema order, as a sequence does; the
    reader finds elements by name, so any order it admits is read.
+10. An element whose name is a C++ keyword ("case") is held by a member of
+   that name with "_" appended; the element keeps its name.
+11. A date-time type whose pattern demands exactly three fraction digits and
+   "Z" (the API 1.x TimestampType) marks its members with the fixed text form
+   HeaderTimestamp, so that a zero fraction is not dropped when written; the
+   driver keeps the mark for the document classes only.
 
 Only the Python standard library is used.
 """
@@ -57,6 +64,19 @@ BUILTIN_KINDS = {
     "nonNegativeInteger": "nonneg",
     "positiveInteger": "nonneg",
 }
+
+# The end of a date-time pattern that demands exactly three fraction digits
+# and "Z" (no optional group).
+MILLISECOND_UTC_PATTERN = re.compile(r"^[^?*]*\\d\{3\}Z$")
+
+# Element names that cannot name a C++ member (rule 10).
+CPP_KEYWORDS = {"case", "class", "default", "delete", "namespace", "new", "operator", "private",
+                "public", "register", "switch", "template", "this", "union", "unsigned"}
+
+
+def member_name(element: str) -> str:
+    return element + "_" if element in CPP_KEYWORDS else element
+
 
 # Kinds whose members are present or absent by themselves (no presence flag).
 NULLABLE_KINDS = {"string", "bytes", "nonneg", "class"}
@@ -100,6 +120,7 @@ class Member:
     twin: Optional[str] = None       # the member whose text face this member is
     text_form: Optional[str] = None  # of a text face: the value kind of its text
     min_occurs: int = 1              # as the schema says (for checks only)
+    fixed_form: Optional[str] = None  # value kind whose text form the schema type fixes (rule 11)
 
 
 @dataclass
@@ -215,6 +236,17 @@ class SchemaSet:
             return "enum", values
         return self.simple_kind(self.qname(restriction, restriction.get("base")))
 
+    def fixed_form(self, key: tuple) -> Optional[str]:
+        """The fixed text form of a date-time type (rule 11), if it has one."""
+        node = self.simple.get(key)
+        restriction = node.find(f"{{{XS}}}restriction") if node is not None else None
+        if restriction is None:
+            return None
+        patterns = [p.get("value") for p in restriction.findall(f"{{{XS}}}pattern")]
+        if patterns and all(MILLISECOND_UTC_PATTERN.search(p) for p in patterns):
+            return "HeaderTimestamp"
+        return self.fixed_form(self.qname(restriction, restriction.get("base")))
+
     def is_simple(self, key: tuple) -> bool:
         return key[0] == XS or key in self.simple
 
@@ -274,18 +306,23 @@ class ModelBuilder:
             name, ns_path(uri), [(enum_member_name(v), v) for v in values])
 
     def element_member(self, particle) -> Member:
-        name = particle.get("name")
+        element = particle.get("name")
+        name = member_name(element)
         min_occurs = _occurs(particle, "minOccurs", 1)
         max_occurs = _occurs(particle, "maxOccurs", 1)
         type_key = self.s.qname(particle, particle.get("type"))
         inner = self.wrapper_item(type_key)
         if inner is not None:
             kind, tname = self.value_of(inner)
-            return Member(name, "element", name, kind, tname, form="wrapped",
+            return Member(name, "element", element, kind, tname, form="wrapped",
                           item=inner.get("name"), presence="present", min_occurs=min_occurs)
         kind, tname = self.value_of(particle)
+        if kind == "datetime":
+            form = self.s.fixed_form(type_key)
+        else:
+            form = None
         if max_occurs > 1:
-            return Member(name, "element", name, kind, tname, form="repeated",
+            return Member(name, "element", element, kind, tname, form="repeated",
                           presence="present", min_occurs=min_occurs)
         if kind in NULLABLE_KINDS:
             presence = "present"
@@ -293,7 +330,8 @@ class ModelBuilder:
             presence = "flag"
         else:
             presence = "always"
-        return Member(name, "element", name, kind, tname, presence=presence, min_occurs=min_occurs)
+        return Member(name, "element", element, kind, tname, presence=presence, min_occurs=min_occurs,
+                      fixed_form=form)
 
     def choice_member(self, cls: ClassModel, choice) -> Member:
         alternatives = []
@@ -304,7 +342,10 @@ class ModelBuilder:
                 raise ValueError(f"{cls.name}: nested particle in a choice is not supported")
             kind, tname = self.value_of(alt)
             alternatives.append(Alternative(alt.get("name"), kind, tname))
-        repeated = _occurs(choice, "maxOccurs", 1) > 1
+        # A choice that repeats, or one of whose alternatives repeats, holds a
+        # list: one entry per element, in document order.
+        repeated = _occurs(choice, "maxOccurs", 1) > 1 or any(
+            _occurs(alt, "maxOccurs", 1) > 1 for alt in choice if alt.tag == f"{{{XS}}}element")
         member = Member("Items" if repeated else "Item", "element", None, "choice",
                         form="repeated" if repeated else None, presence="present",
                         alternatives=alternatives, min_occurs=_occurs(choice, "minOccurs", 1))

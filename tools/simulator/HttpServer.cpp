@@ -338,8 +338,8 @@ void HttpServer::Serve(int fd, std::uint64_t id) {
       }
     }
     const bool http11 = request.version == "HTTP/1.1";
-    if (const auto* expect = request.Header("Expect"); expect != nullptr && http11 &&
-                                                      EqualsIgnoreCase(*expect, "100-continue")) {
+    if (const auto* expect = request.Header("Expect");
+        expect != nullptr && http11 && settings_.interimContinue && EqualsIgnoreCase(*expect, "100-continue")) {
       if (!connection.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) return;
     }
     // Body.

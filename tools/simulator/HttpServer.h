@@ -74,6 +74,10 @@ class HttpServer {
     SSL_CTX* tls = nullptr;             // not owned; null for plain HTTP
     std::chrono::seconds idleTimeout{120};
     std::size_t maxBodyBytes = std::size_t{512} << 20;
+    // Answer "Expect: 100-continue" with the interim "100 Continue" before
+    // reading the body. Off for clients that send the body at once and fail
+    // on the interim answer (wine's WinHTTP).
+    bool interimContinue = true;
   };
 
   HttpServer(Settings settings, HttpHandler handler);

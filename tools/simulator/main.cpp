@@ -35,6 +35,7 @@ struct Options {
   std::optional<std::filesystem::path> schemas;
   Fault fault = Fault::None;
   long delayMs = 0;
+  bool interimContinue = true;
   ServiceSettings service;
   FrontSettings front;
 };
@@ -58,6 +59,7 @@ void PrintHelp() {
       "  --done-after-ms N          instead: the outcome is ready N ms after the submission\n"
       "  --token-validity-seconds N exchange token lifetime (default 300)\n"
       "  --huge-body-bytes N        announced size of the huge-body modes (default 314572800)\n"
+      "  --no-interim-continue      never answer Expect: 100-continue with an interim 100 Continue\n"
       "  --verbose                  one line per service request on standard error\n"
       "On start it prints one line: LISTENING <service URL> CONTROL <control URL>\n"
       "Fault modes:";
@@ -124,6 +126,8 @@ Options ParseOptions(int argc, char** argv) {
       options.service.tokenValiditySeconds = Number(option, value());
     } else if (option == "--huge-body-bytes") {
       options.front.hugeBodyBytes = static_cast<std::uint64_t>(Number(option, value()));
+    } else if (option == "--no-interim-continue") {
+      options.interimContinue = false;
     } else if (option == "--verbose") {
       options.front.verbose = true;
     } else {
@@ -176,6 +180,7 @@ int Run(int argc, char** argv) {
   HttpServer::Settings serviceSettings;
   serviceSettings.port = options.port;
   serviceSettings.tls = tls ? tls->Get() : nullptr;
+  serviceSettings.interimContinue = options.interimContinue;
   HttpServer serviceListener(serviceSettings, [&front](const HttpRequest& request) { return front.Handle(request); });
 
   const pid_t self = getpid();

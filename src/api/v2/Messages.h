@@ -4,4 +4,3 @@
 // Every API 2.0 message class.
 #include "api/v2/Data.h"
 #include "api/v2/Api.h"
-#include "api/v2/Metrics.h"

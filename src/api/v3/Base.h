@@ -22,6 +22,18 @@ const xml::EnumInfo& XmlEnumInfo(PaymentMethodType);
 enum class InvoiceAppearanceType { PAPER, ELECTRONIC, EDI, UNKNOWN };
 const xml::EnumInfo& XmlEnumInfo(InvoiceAppearanceType);
 
+// type SimpleAddressType in /OSA/3.0/base
+struct SimpleAddressType : xml::MessageObject {
+  std::optional<std::string> countryCode;
+  std::optional<std::string> region;
+  std::optional<std::string> postalCode;
+  std::optional<std::string> city;
+  std::optional<std::string> additionalAddressDetail;
+
+  static const xml::ClassInfo& Info();
+  const xml::ClassInfo& GetClassInfo() const override { return Info(); }
+};
+
 // type DetailedAddressType in /OSA/3.0/base
 struct DetailedAddressType : xml::MessageObject {
   std::optional<std::string> countryCode;
@@ -36,6 +48,14 @@ struct DetailedAddressType : xml::MessageObject {
   std::optional<std::string> floor;
   std::optional<std::string> door;
   std::optional<std::string> lotNumber;
+
+  static const xml::ClassInfo& Info();
+  const xml::ClassInfo& GetClassInfo() const override { return Info(); }
+};
+
+// type AddressType in /OSA/3.0/base
+struct AddressType : xml::MessageObject {
+  std::optional<std::variant<SimpleAddressType, DetailedAddressType>> Item;
 
   static const xml::ClassInfo& Info();
   const xml::ClassInfo& GetClassInfo() const override { return Info(); }

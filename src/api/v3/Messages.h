@@ -4,6 +4,4 @@
 // Every API 3.0 message class.
 #include "api/v3/Common.h"
 #include "api/v3/Base.h"
-#include "api/v3/Data.h"
 #include "api/v3/Api.h"
-#include "api/v3/Metrics.h"

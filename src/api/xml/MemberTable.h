@@ -261,6 +261,7 @@ struct ClassInfo {
   std::unique_ptr<MessageObject> (*create)() = nullptr;  // with the constructor defaults
   std::unique_ptr<MessageObject> (*clone)(const MessageObject& object) = nullptr;
   std::span<const MemberInfo> members;  // own members, in declaration order
+  std::size_t objectSize = 0;           // sizeof the class: what the reader counts against its bound
 
   constexpr ClassInfo DerivedFrom(ClassInfoFn baseClass) const {
     ClassInfo copy = *this;
@@ -680,6 +681,7 @@ constexpr ClassInfo MakeClass(std::string_view name, std::string_view typeNamesp
   info.create = &detail::Create<C>;
   info.clone = &detail::Clone<C>;
   info.members = members;
+  info.objectSize = sizeof(C);
   return info;
 }
 template <class C>

@@ -74,8 +74,9 @@ class Reader : public platform::XmlContentHandler {
  public:
   // Reads a document whose root element is named one of `rootNames` in
   // `rootNamespace` as an object of `rootClass`.
-  Reader(const ClassInfo& rootClass, std::span<const std::string_view> rootNames, std::string_view rootNamespace)
-      : rootClass_(rootClass), rootNames_(rootNames), rootNamespace_(rootNamespace) {}
+  Reader(const ClassInfo& rootClass, std::span<const std::string_view> rootNames, std::string_view rootNamespace,
+         const ReadLimits& limits)
+      : rootClass_(rootClass), rootNames_(rootNames), rootNamespace_(rootNamespace), limits_(limits) {}
 
   std::unique_ptr<MessageObject> Take() {
     if (!root_) throw MessageReadError("the document has no root element");
@@ -180,6 +181,7 @@ class Reader : public platform::XmlContentHandler {
       throw MessageReadError("the document's root element is " + Describe(namespaceUri, localName) + ", not " +
                              expected);
     }
+    CountObject(rootClass_);
     root_ = rootClass_.create();
     PushObject(*root_, rootClass_, attributes);
   }
@@ -326,6 +328,9 @@ class Reader : public platform::XmlContentHandler {
                   MakeSlot&& makeSlot) {
     if (kind == ValueKind::Object) {
       const ClassInfo& actual = ActualClass(attributes, declared(), declaring, name);
+      // A single nested object lives inside its parent (or replaces the one
+      // before); only list entries add to what the document holds.
+      if (m.ops->isList) CountObject(actual);
       void* slot = makeSlot(actual);
       if (slot == nullptr) Fail(declaring, name, "the member cannot hold an object of class " + std::string(actual.name));
       PushObject(*static_cast<MessageObject*>(slot), actual, attributes);
@@ -344,6 +349,14 @@ class Reader : public platform::XmlContentHandler {
       frame.decoder = std::make_unique<Base64Decoder>(bytes);
     }
     frames_.push_back(std::move(frame));
+  }
+
+  void CountObject(const ClassInfo& cls) {
+    objectBytes_ += cls.objectSize;
+    if (objectBytes_ > limits_.maxObjectBytes) {
+      throw MessageReadError("the document makes more objects than the reader's bound of " +
+                             std::to_string(limits_.maxObjectBytes) + " bytes allows");
+    }
   }
 
   const std::string* Resolve(std::string_view prefix) const {
@@ -380,6 +393,8 @@ class Reader : public platform::XmlContentHandler {
   const ClassInfo& rootClass_;
   std::span<const std::string_view> rootNames_;
   std::string_view rootNamespace_;
+  const ReadLimits limits_;
+  std::size_t objectBytes_ = 0;
   std::unique_ptr<MessageObject> root_;
   std::vector<Frame> frames_;
   std::vector<Declaration> scope_;
@@ -387,9 +402,9 @@ class Reader : public platform::XmlContentHandler {
 
 std::unique_ptr<MessageObject> Read(std::string_view text, Reader& reader, const ClassInfo& cls) {
   try {
-    platform::XmlParseLimits limits;
-    limits.textIsUtf8 = true;
-    platform::ParseXmlContent(text, reader, limits);
+    platform::XmlParseLimits parseLimits;
+    parseLimits.textIsUtf8 = true;
+    platform::ParseXmlContent(text, reader, parseLimits);
   } catch (const platform::XmlParseError& error) {
     throw MessageReadError("cannot read " + std::string(cls.name) + ": " + error.what());
   }
@@ -398,20 +413,22 @@ std::unique_ptr<MessageObject> Read(std::string_view text, Reader& reader, const
 
 }  // namespace
 
-std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass) {
+std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
+                                           const ReadLimits& limits) {
   if (!rootClass.isRoot && (!rootClass.typeNamespace.empty() || rootClass.base == nullptr)) {
     throw MessageReadError(std::string(rootClass.name) + " is no root class and cannot be read as a document");
   }
   // A root class's element is named after the class in its namespace; an
   // extension class without namespace is named after the class alone.
   const std::string_view names[] = {rootClass.name};
-  Reader reader(rootClass, names, rootClass.isRoot ? rootClass.typeNamespace : std::string_view{});
+  Reader reader(rootClass, names, rootClass.isRoot ? rootClass.typeNamespace : std::string_view{}, limits);
   return Read(text, reader, rootClass);
 }
 
 std::unique_ptr<MessageObject> ReadMessageElement(std::string_view text, const ClassInfo& cls,
-                                                  std::span<const std::string_view> elementNames) {
-  Reader reader(cls, elementNames, cls.typeNamespace);
+                                                  std::span<const std::string_view> elementNames,
+                                                  const ReadLimits& limits) {
+  Reader reader(cls, elementNames, cls.typeNamespace, limits);
   return Read(text, reader, cls);
 }
 

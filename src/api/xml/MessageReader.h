@@ -17,6 +17,8 @@
 //
 // The reader consumes the parser's content events directly (no element tree),
 // so reading needs little more memory than the text and the objects.
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -32,16 +34,29 @@ class MessageReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Bounds of one read against hostile text. A small element can stand for a
+// large object (an empty invoice line is seven bytes of text and a few
+// kilobytes of object), so the objects a document makes are bounded apart
+// from its text.
+struct ReadLimits {
+  // The sum of the class sizes of the root object and of every object entry
+  // of a list (a single nested object lives inside its parent); a read that
+  // would exceed it fails.
+  std::size_t maxObjectBytes = std::numeric_limits<std::size_t>::max();
+};
+
 // Parses `text` (UTF-8) and reads it as `rootClass`. Throws MessageReadError
 // (also for text that is not XML).
-std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass);
+std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
+                                           const ReadLimits& limits = {});
 
 // Parses `text` and reads its root element, which must be named one of
 // `elementNames` in the namespace of `cls`, as an object of `cls`, a root
 // class or not (query parameters, as a request carries them in an element of
 // their own name).
 std::unique_ptr<MessageObject> ReadMessageElement(std::string_view text, const ClassInfo& cls,
-                                                  std::span<const std::string_view> elementNames);
+                                                  std::span<const std::string_view> elementNames,
+                                                  const ReadLimits& limits = {});
 
 template <class T>
 std::unique_ptr<T> ReadMessage(std::string_view text) {

@@ -1,6 +1,6 @@
-// ParseXmlDocument on libxml2. The document is parsed with SAX callbacks that
-// build our own element tree directly, so libxml2 builds no tree of its own:
-// one copy of every text, and no libxml2 limit on the size of a single text
+// ParseXmlContent on libxml2. The document is parsed with SAX callbacks that
+// feed our own handler (XmlTree.cpp builds the element tree from them), so
+// libxml2 builds no tree of its own: one copy of every text, and no libxml2 limit on the size of a single text
 // node (a 10 MB base64 invoice is one text node). Our own bounds apply instead.
 //
 // Hardening: a DOCTYPE is refused outright (so no internal or external
@@ -50,61 +50,6 @@ std::string AttributeValue(std::string_view raw) {
   value.append(raw.substr(at));
   return value;
 }
-
-// Builds the element tree of ParseXmlDocument.
-class TreeBuilder : public XmlContentHandler {
- public:
-  std::unique_ptr<XmlElement> TakeRoot() { return std::move(root_); }
-
-  void StartElement(std::string_view prefix, std::string_view localName, std::string_view namespaceUri,
-                    std::span<const XmlNamespaceView> declarations,
-                    std::span<const XmlAttributeView> attributes) override {
-    auto element = std::make_unique<XmlElement>();
-    element->prefix = prefix;
-    element->localName = localName;
-    element->namespaceUri = namespaceUri;
-    element->namespaceDeclarations.reserve(declarations.size());
-    for (const auto& d : declarations) element->namespaceDeclarations.push_back({std::string(d.prefix), std::string(d.uri)});
-    element->attributes.reserve(attributes.size());
-    for (const auto& a : attributes) {
-      element->attributes.push_back(
-          {std::string(a.prefix), std::string(a.localName), std::string(a.namespaceUri), std::string(a.value)});
-    }
-    XmlElement* raw = element.get();
-    if (stack_.empty()) {
-      root_ = std::move(element);
-    } else {
-      stack_.back()->children.emplace_back(std::move(element));
-    }
-    stack_.push_back(raw);
-  }
-
-  void EndElement() override { stack_.pop_back(); }
-
-  void Characters(std::string_view chars, std::size_t runLength) override {
-    auto& children = stack_.back()->children;
-    if (children.empty() || !std::holds_alternative<XmlText>(children.back())) children.emplace_back(XmlText{});
-    std::string& text = std::get<XmlText>(children.back()).text;
-    if (text.capacity() - text.size() < chars.size()) text.reserve(text.size() + runLength);
-    text.append(chars);
-  }
-
-  void CData(std::string_view chars) override {
-    auto& children = stack_.back()->children;
-    if (children.empty() || !std::holds_alternative<XmlCData>(children.back())) children.emplace_back(XmlCData{});
-    std::get<XmlCData>(children.back()).text.append(chars);
-  }
-
-  void Comment(std::string_view text) override { stack_.back()->children.emplace_back(XmlComment{std::string(text)}); }
-
-  void ProcessingInstruction(std::string_view target, std::string_view data) override {
-    stack_.back()->children.emplace_back(XmlProcessingInstruction{std::string(target), std::string(data)});
-  }
-
- private:
-  std::unique_ptr<XmlElement> root_;
-  std::vector<XmlElement*> stack_;
-};
 
 // The document text handed to libxml2 piece by piece.
 struct TextSource {
@@ -341,14 +286,6 @@ void ParseXmlContent(std::string_view text, XmlContentHandler& handler, const Xm
   if (relay.HandlerError()) std::rethrow_exception(relay.HandlerError());
   if (!relay.Failure().empty()) throw XmlParseError(relay.Failure());
   if (!wellFormed) throw XmlParseError("XML is not well-formed");
-}
-
-std::unique_ptr<XmlElement> ParseXmlDocument(std::string_view text, const XmlParseLimits& limits) {
-  TreeBuilder builder;
-  ParseXmlContent(text, builder, limits);
-  auto root = builder.TakeRoot();
-  if (!root) throw XmlParseError("the XML document has no root element");
-  return root;
 }
 
 }  // namespace kelvo::platform

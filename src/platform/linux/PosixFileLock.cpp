@@ -197,15 +197,4 @@ void ExclusiveAppendFile::AppendEntry(std::span<const std::string_view> pieces) 
   handle_->AppendEntry(pieces);
 }
 
-void ExclusiveAppendFile::AppendEntry(std::string_view bytes) {
-  const std::string_view pieces[] = {bytes};
-  AppendEntry(pieces);
-}
-
-void AppendEntryExclusively(const std::string& path, std::span<const std::string_view> pieces,
-                            std::chrono::milliseconds lockWait) {
-  ExclusiveAppendFile file(path, lockWait);
-  file.AppendEntry(pieces);
-}
-
 }  // namespace kelvo::platform

@@ -1,0 +1,19 @@
+# Cross-compiling the 32-bit Windows library on Debian with mingw-w64 (the
+# posix thread model: the win32 one has no std::mutex).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(KELVO_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KELVO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KELVO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${KELVO_MINGW_PREFIX}-windres)
+set(CMAKE_DLLTOOL ${KELVO_MINGW_PREFIX}-dlltool)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Programs built here run under wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
