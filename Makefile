@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test bench demo install package clean generate
+.PHONY: all deps configure build test unit-tests fuzz tsan bench demo install package clean generate
 
 all: build
 
@@ -18,10 +18,27 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The Linux tests, then the Windows build's tests under wine.
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+# Every test: the Linux tests, the Windows build's tests under wine, then the
+# fuzz targets for a bounded time and the ThreadSanitizer build of the
+# many-threads test, each in its own build folder.
+test: unit-tests
 	$(MAKE) --no-print-directory test-windows
+	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory tsan
+
+unit-tests: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The fuzz targets of fuzz/ (clang, libFuzzer, ASan, UBSan), FUZZ_SECONDS each.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	@JOBS=$(JOBS) bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The many-threads test against the simulator under ThreadSanitizer.
+TSAN_DIR ?= build-tsan
+tsan: deps
+	@JOBS=$(JOBS) bash scripts/tsan.sh $(TSAN_DIR)
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
@@ -50,7 +67,7 @@ generate:
 	python3 tools/codegen/generate_v1.py
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)
 
 # ---- the 32-bit Windows library (cross-built, tested under wine) --------------
 WINDOWS_BUILD_DIR ?= build-windows

@@ -19,6 +19,7 @@
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
+#include "platform/XmlMarkupBounds.h"
 
 // ---- heap accounting: every operator new and every libxml2 allocation ------
 namespace {
@@ -224,6 +225,13 @@ void BM_PrettyPrint(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The walk over the markup that every parse starts with (the bounds on hostile text).
+void BM_MarkupBounds(benchmark::State& state) {
+  const std::string& text = Text(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(kelvo::platform::CheckXmlMarkupBounds(text, {}));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Argument 0: QueryInvoiceDigestResponse with 100 digests; 1: QueryInvoiceDataResponse, 10 MiB invoice;
 // 2: the same with its base64 text in lines of 76 characters.
 BENCHMARK(BM_Libxml2Parse)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -234,6 +242,7 @@ BENCHMARK(BM_Read<v3::QueryInvoiceDataResponse>)->Arg(1)->Arg(2)->Unit(benchmark
 BENCHMARK(BM_Write<v3::QueryInvoiceDigestResponse>)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write<v3::QueryInvoiceDataResponse>)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrettyPrint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupBounds)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev
   tzdata
   python3
+  clang libclang-rt-14-dev
   locales
   g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine32:i386

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "api/xml/values/PlainText.h"
+#include "api/xml/values/TextDecoding.h"
 #include "platform/XmlTree.h"
 
 namespace kelvo::Communication::Common {
@@ -99,6 +100,14 @@ SettingsCollection ParseConfiguration(std::string_view documentText, std::string
   platform::XmlParseLimits limits;
   limits.maxDocumentBytes = kMaxConfigurationBytes;
   limits.maxDepth = kMaxConfigurationDepth;
+  // A file saved as UTF-16 says so by its byte-order mark; the parser reads
+  // UTF-8 and the 8-bit encodings a declaration names.
+  std::string decoded;
+  if (documentText.starts_with("\xFF\xFE") || documentText.starts_with("\xFE\xFF")) {
+    decoded = api::xml::DecodeResponseText(documentText);
+    documentText = decoded;
+    limits.textIsUtf8 = true;
+  }
   std::unique_ptr<platform::XmlElement> root;
   try {
     root = platform::ParseXmlDocument(documentText, limits);

@@ -5,7 +5,6 @@
 
 #include "api/xml/MessageReader.h"
 #include "api/xml/MessageWriter.h"
-#include "api/xml/PrettyPrinter.h"
 #include "api/xml/XmlText.h"
 #include "api/xml/values/EnumerationHostText.h"
 #include "communication/ConfigurationFile.h"
@@ -38,8 +37,7 @@ FailureKind FailureKindOf(const std::exception& failure) noexcept {
   }
   // Inside an operation the message reader and the XML parser read answers
   // only; the host's own XML arguments are checked before, as arguments.
-  if (Is<api::xml::MessageReadError>(failure) || Is<platform::XmlParseError>(failure) ||
-      Is<api::xml::TextEncodingError>(failure)) {
+  if (Is<api::xml::MessageReadError>(failure) || Is<platform::XmlParseError>(failure)) {
     return FailureKind::UnreadableAnswer;
   }
   // A token that does not decrypt is what a wrong exchange key gives.

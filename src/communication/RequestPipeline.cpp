@@ -17,8 +17,9 @@
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
 #include "api/xml/values/PlainText.h"
-#include "communication/FailureKindOf.h"
+#include "api/xml/values/TextDecoding.h"
 #include "communication/BaseCommunicator.h"
+#include "communication/FailureKindOf.h"
 #include "communication/OperationFailure.h"
 #include "communication/RequestRules.h"
 #include "communication/TimeStampText.h"
@@ -251,6 +252,11 @@ std::string RequestPipeline::GetAndLogResponseString(const platform::HttpRespons
   std::string prettyBody;
   try {
     prettyBody = api::xml::PrettyPrint(api::xml::DecodeResponseText(response.body));
+  } catch (const platform::XmlLimitError& failure) {
+    throw PipelineError("The answer body (" + StatusText(response) + ", " +
+                        std::to_string(response.body.size()) + " bytes) is beyond what an answer may hold: " +
+                            failure.what(),
+                        FailureKind::UnreadableAnswer);
   } catch (const std::exception& failure) {
     throw PipelineError("The answer body (" + StatusText(response) + ", " +
                             std::to_string(response.body.size()) + " bytes) is not XML: " + failure.what(),

@@ -70,8 +70,13 @@ struct RetrySettings {
 };
 
 // The largest answer body the pipeline reads; a larger one is a failure of the
-// operation, never an allocation of its size.
-inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{256} * 1024 * 1024;
+// operation, never an allocation of its size. The service's largest answer is
+// an invoice data query carrying an invoice of at most about 15 MB as base64
+// (about 20 MB); 64 MiB leaves three times that, while what one answer may
+// cost on its way (the body, its text, the parsed tree, the pretty-printed
+// text and the objects read) stays a few hundred megabytes. The markup of
+// an answer is bounded as well (platform::XmlParseLimits).
+inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{64} * 1024 * 1024;
 
 // A failure inside the pipeline that ends the operation with an
 // operation-failure entry (a body that cannot be read, an answer of no

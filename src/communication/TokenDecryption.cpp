@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "api/xml/PrettyPrinter.h"
 #include "api/xml/values/EnumerationHostText.h"
+#include "api/xml/values/TextDecoding.h"
 #include "api/xml/values/Utf8Text.h"
 
 namespace kelvo::Communication::Common {
@@ -17,27 +17,6 @@ constexpr std::array<int, 5> kCipherModeValues = {
     static_cast<int>(platform::CipherMode::CTS)};
 
 constexpr std::uint8_t kReplacement = '?';
-
-// text with every byte that is not part of a well-formed UTF-8 sequence
-// replaced by U+FFFD, as a text reader does.
-std::string WellFormedUtf8(std::string text) {
-  std::string out;
-  std::string_view rest = text;
-  bool changed = false;
-  while (!rest.empty()) {
-    const std::size_t length = api::xml::Utf8SequenceLength(rest, 0);
-    if (length == 0) {
-      if (!changed) out.assign(text.data(), static_cast<std::size_t>(rest.data() - text.data()));
-      changed = true;
-      out.append("\xEF\xBF\xBD");
-      rest.remove_prefix(1);
-      continue;
-    }
-    if (changed) out.append(rest.substr(0, length));
-    rest.remove_prefix(length);
-  }
-  return changed ? out : text;
-}
 
 }  // namespace
 
@@ -92,8 +71,10 @@ std::string DecryptExchangeToken(const std::optional<std::vector<std::uint8_t>>&
                                std::string(failure.what()));
   }
   std::fill(key.begin(), key.end(), std::uint8_t{0});
-  std::string token = WellFormedUtf8(api::xml::DecodeResponseText(
-      std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size())));
+  // The token is read as an answer body is: the same decoding, the same
+  // replacement of what does not decode.
+  std::string token = api::xml::DecodeResponseText(
+      std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
   std::fill(plaintext.begin(), plaintext.end(), std::uint8_t{0});
   return token;
 }

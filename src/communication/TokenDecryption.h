@@ -3,8 +3,9 @@
 // the caller's exchange key (its characters one byte each, a character beyond
 // ASCII taken as "?"; 16, 24 or 32 bytes select AES-128, -192 or -256), in the
 // block-cipher mode that the cipherMode setting names, PKCS#7 padding checked
-// and removed, the plaintext read as UTF-8 text (a byte-order mark at its
-// start decides the encoding instead).
+// and removed, the plaintext read as text by the rule for answer bodies
+// (api/xml/values/TextDecoding.h: a byte-order mark decides the encoding,
+// what does not decode becomes U+FFFD).
 #include <cstdint>
 #include <optional>
 #include <span>

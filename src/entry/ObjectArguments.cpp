@@ -2,7 +2,6 @@
 
 #include "api/xml/MessageReader.h"
 #include "api/xml/values/DateTimeText.h"
-#include "platform/XmlTree.h"
 
 namespace kelvo::entry {
 
@@ -17,25 +16,11 @@ api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text, std
   }
 }
 
-std::unique_ptr<api::xml::MessageObject> ReadDigestRequestWithParams(const std::string& xml,
-                                                                     const api::xml::ClassInfo& digestRequest,
-                                                                     const api::xml::ClassInfo& paramsClass) {
+std::unique_ptr<api::xml::MessageObject> ReadQueryParams(const std::string& xml,
+                                                         const api::xml::ClassInfo& paramsClass) {
   try {
-    auto params = platform::ParseXmlDocument(xml);
-    if (params->namespaceUri != paramsClass.typeNamespace ||
-        (params->localName != "invoiceQueryParams" && params->localName != paramsClass.name)) {
-      throw ArgumentError("its root element is {" + params->namespaceUri + "}" +
-                          params->localName + ", not invoiceQueryParams in " +
-                          std::string(paramsClass.typeNamespace));
-    }
-    // The reader reads documents of root classes only, so the parameters are
-    // read in the place they take in a digest request.
-    params->localName = "invoiceQueryParams";
-    platform::XmlElement request;
-    request.localName = std::string(digestRequest.name);
-    request.namespaceUri = params->namespaceUri;
-    request.children.emplace_back(std::move(params));
-    return api::xml::ReadMessage(std::move(request), digestRequest);
+    const std::string_view names[] = {"invoiceQueryParams", paramsClass.name};
+    return api::xml::ReadMessageElement(xml, paramsClass, names);
   } catch (const std::exception& error) {
     throw ArgumentError(std::string("The argument invoiceParams cannot be read as query "
                                     "parameters: ") + error.what());

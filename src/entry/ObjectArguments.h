@@ -18,28 +18,22 @@ namespace kelvo::entry {
 api::xml::DateTime ReadTimestampText(const std::optional<std::string>& text,
                                      std::string_view argumentName = "timestamp");
 
-// The digest request of class digestRequest holding the query parameters
-// that xml gives: the XML text of an element named invoiceQueryParams (as in
-// a digest request) or after the parameters' class (paramsClass), in the
-// namespace of that class, read by the message reader. Throws ArgumentError
-// when the text is not such an element.
-std::unique_ptr<api::xml::MessageObject> ReadDigestRequestWithParams(const std::string& xml,
-                                                                     const api::xml::ClassInfo& digestRequest,
-                                                                     const api::xml::ClassInfo& paramsClass);
+// Query parameters of class paramsClass from their XML text: an element
+// named invoiceQueryParams (as in a digest request) or after the class, in
+// the namespace of the class, read by the message reader. Throws
+// ArgumentError when the text is not such an element.
+std::unique_ptr<api::xml::MessageObject> ReadQueryParams(const std::string& xml,
+                                                         const api::xml::ClassInfo& paramsClass);
 
 // The invoiceQueryParams of a DigestRequest (the digest request class of a
-// generation) from their XML text, as ReadDigestRequestWithParams reads it.
-// Missing text gives no parameters.
+// generation) from their XML text, as ReadQueryParams reads them. Missing
+// text gives no parameters.
 template <class DigestRequest>
 auto ReadInvoiceQueryParams(const std::optional<std::string>& xml) -> decltype(DigestRequest::invoiceQueryParams) {
   using Params = typename decltype(DigestRequest::invoiceQueryParams)::value_type;
   if (!xml) return std::nullopt;
-  auto read = ReadDigestRequestWithParams(*xml, DigestRequest::Info(), Params::Info());
-  auto& request = static_cast<DigestRequest&>(*read);
-  if (!request.invoiceQueryParams) {
-    throw ArgumentError("The argument invoiceParams cannot be read as query parameters: no parameters were read");
-  }
-  return std::move(request.invoiceQueryParams);
+  auto read = ReadQueryParams(*xml, Params::Info());
+  return std::move(static_cast<Params&>(*read));
 }
 
 }  // namespace kelvo::entry

@@ -57,9 +57,26 @@ struct XmlElement {
 
 // Bounds that keep hostile input from exhausting the process. DTD loading,
 // entity expansion of external entities and network access are always off.
+// The counts are checked over the markup before parsing
+// (XmlMarkupBounds.h), so that every platform's parser is held to the same
+// bounds with the same messages.
 struct XmlParseLimits {
   std::size_t maxDocumentBytes = 512u * 1024u * 1024u;
-  int maxDepth = 256;
+  // Real answers nest fewer than 15 levels (an invoice travels as base64).
+  int maxDepth = 64;
+  // Elements, attributes, namespace declarations, comments, processing
+  // instructions and CDATA sections of one document: each becomes a node of
+  // a few hundred bytes in a parsed tree. The largest real answers (a
+  // transaction status of 100 invoices with their validation messages, a
+  // page of 100 invoice digests) have a few ten thousand.
+  std::size_t maxNodes = 500'000;
+  // Real answers carry at most a few attributes per element and declare
+  // fewer than ten namespaces, all on the root. Parsers check each new
+  // attribute or declaration against those before it, and look every prefix
+  // up among the declarations in scope.
+  std::size_t maxAttributesPerElement = 64;
+  std::size_t maxNamespaceDeclarationsPerElement = 64;
+  std::size_t maxNamespaceDeclarationsInScope = 256;
   // The text was already decoded to UTF-8 (for instance an answer body whose
   // byte-order mark named UTF-16): an encoding named by the XML declaration is
   // then ignored instead of being applied a second time.
@@ -70,6 +87,12 @@ struct XmlParseLimits {
 class XmlParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised when a text exceeds one of the limits; the message names the limit.
+class XmlLimitError : public XmlParseError {
+ public:
+  using XmlParseError::XmlParseError;
 };
 
 // The events of a document, for readers that build their own objects instead

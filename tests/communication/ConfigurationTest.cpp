@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,27 @@ TEST(Configuration, ConstructionReadsTheSettingsOfTheWorkingFolder) {
   EXPECT_EQ(entries[3].second, "https://api-test.example/invoiceService/v3/");
   EXPECT_EQ(communicator.Settings()["softwareName"], "Számlázó & Co <1>");
   EXPECT_TRUE(Communication::ServicePointManagerSetter::Applied());
+}
+
+// Files saved by other editors: UTF-16 with its byte-order mark, or an 8-bit
+// encoding that the declaration names.
+TEST(Configuration, FilesInUtf16OrADeclaredEncodingReadTheSame) {
+  // "Számlázó" with its accented letters as one byte or unit each, which
+  // UTF-16 and ISO-8859-2 share (U+00E1, U+00F3).
+  std::string latin = ConfigurationText(With(kRequired, "softwareName", "Sz#ml#z%"));
+  std::replace(latin.begin(), latin.end(), '#', '\xE1');
+  std::replace(latin.begin(), latin.end(), '%', '\xF3');
+  std::string utf16 = "\xFF\xFE";
+  for (char c : latin) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const std::string latin2 = "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>" + latin.substr(latin.find("<configuration"));
+  for (const std::string& text : {utf16, latin2}) {
+    const ConfigurationFolder folder(text);
+    const TestCommunicator communicator;
+    EXPECT_EQ(communicator.Settings()["softwareName"], "Sz\xC3\xA1ml\xC3\xA1z\xC3\xB3");
+  }
 }
 
 TEST(Configuration, ShowInConsoleIsAnOptionalBoolean) {

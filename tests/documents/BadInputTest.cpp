@@ -56,13 +56,14 @@ TEST(DocumentBadInput, FailsWithTheReason) {
       {"other generation's namespace", "2.0", kInvoiceOpen + "</InvoiceData>", "is no document root of API 2.0"},
       {"API 1.x has no InvoiceData", "1.1", R"(<InvoiceData xmlns="http://schemas.nav.gov.hu/OSA/1.0/data"/>)",
        "is no document root of API 1.1"},
-      {"deep nesting", "3.0", Nested(100000), "does not read"},
+      {"deep nesting", "3.0", Nested(100000), "deeper than 64 levels"},
       {"bad date", "3.0", kInvoiceOpen + "<invoiceIssueDate>tegnap</invoiceIssueDate></InvoiceData>", "does not read"},
       {"bad enumeration text", "2.0",
        R"(<InvoiceAnnulment xmlns="http://schemas.nav.gov.hu/OSA/2.0/annul"><annulmentCode>erratic_data</annulmentCode></InvoiceAnnulment>)",
        "does not read"},
       {"invalid UTF-8", "3.0", kInvoiceOpen + "<invoiceNumber>\xC3\x28</invoiceNumber></InvoiceData>", "does not read"},
-      {"an object for every seven bytes", "3.0", EmptyLines(500000), "more objects than"},
+      {"an object for every seven bytes", "3.0", EmptyLines(400000), "more objects than"},
+      {"more nodes than any document has", "3.0", EmptyLines(500000), "more than 500000 nodes"},
       {"100 MB of text", "3.0", kInvoiceOpen + "<invoiceNumber>" + std::string(100u << 20, 'x'), "larger than"},
   };
   for (const auto& c : cases) {

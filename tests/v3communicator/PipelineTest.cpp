@@ -12,6 +12,7 @@
 #include "platform/FileLock.h"
 #include "platform/XmlTree.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileText.h"
 #include "support/SimulatorProcess.h"
 #include "v3communicator/V3TestSupport.h"
 
@@ -160,7 +161,7 @@ TEST(Pipeline, TransportOptionsFollowTheTransportSettingsAndTheExtensionKeys) {
     EXPECT_FALSE(options.caBundlePath.has_value());
     EXPECT_EQ(options.connectTimeoutSeconds, 30);
     EXPECT_EQ(options.requestTimeoutSeconds, 100);
-    EXPECT_EQ(options.maxResponseBytes, std::size_t{256} * 1024 * 1024);
+    EXPECT_EQ(options.maxResponseBytes, std::size_t{64} * 1024 * 1024);
   }
   {
     HostFolder folder("http://127.0.0.1:9", {{"caBundlePath", "/etc/ca.pem"},
@@ -249,6 +250,57 @@ TEST(Pipeline, StatusLengthArchiveAndResponseEntriesShowTheAnswerAsPrettyPrinted
   ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
   EXPECT_EQ(ReadFile(folder.ArchiveFiles()[0]), pretty + "\r\n");
   EXPECT_EQ(RootName(*result), "QueryTaxpayerResponse");
+}
+
+// A byte that is not UTF-8 (here a Latin-2 letter) does not cost the answer:
+// it is read as U+FFFD, and archived, logged and returned so.
+TEST(Pipeline, AnAnswerWithBytesThatAreNotUtf8IsReadWithReplacementCharacters) {
+  HostFolder folder;
+  ScriptedTransport transport = ScriptedTransport::Answering(500, "Internal Server Error",
+                                                             GeneralErrorAnswer("HIB\xC1S"));
+  TestCommunicator communicator;
+  communicator.SetHttpTransport(transport);
+
+  const std::optional<std::string> result = QueryTaxpayer(communicator);
+
+  ASSERT_TRUE(result.has_value()) << folder.Log();
+  const std::string replaced = "HIB\xEF\xBF\xBDS";
+  EXPECT_THAT(*result, HasSubstr("<common:errorCode>" + replaced + "</common:errorCode>"));
+  const std::vector<LogEntry> entries = ParseLog(folder.Log());
+  ASSERT_THAT(Kinds(entries), ElementsAre("signature", "request", "status", "length", "response"));
+  EXPECT_THAT(entries[4].text, HasSubstr(replaced));
+  ASSERT_EQ(folder.ArchiveFiles().size(), 1u);
+  EXPECT_THAT(ReadFile(folder.ArchiveFiles()[0]), HasSubstr(replaced));
+}
+
+// Answers built to cost a parser minutes or gigabytes end the operation at
+// once, with a failure entry naming the bound, and nothing archived.
+TEST(Pipeline, AnswersBeyondTheBoundsOfAnAnswerEndTheOperationNamingTheBound) {
+  const std::string root = "<QueryTaxpayerResponse xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\"";
+  const std::pair<std::string, std::string> hostile[] = {
+      {root + NumberedAttributes("a", 100'000) + "/>", "more than 64 attributes"},
+      {root + NumberedAttributes("xmlns:p", 100'000) + "/>", "more than 64 namespace declarations"},
+      {root + ">" + Repeated("<e" + NumberedAttributes("xmlns:p", 60) + ">", 5) + "</QueryTaxpayerResponse>",
+       "namespace declarations are in scope"},
+      {root + ">" + Repeated("<a/>", 8'000'000) + "</QueryTaxpayerResponse>", "more than 500000 nodes"},
+      {root + ">" + Repeated("<a>", 100) + "</QueryTaxpayerResponse>", "deeper than 64 levels"},
+  };
+  for (const auto& [body, bound] : hostile) {
+    SCOPED_TRACE(bound);
+    HostFolder folder;
+    ScriptedTransport transport = ScriptedTransport::Answering(200, "OK", body);
+    TestCommunicator communicator;
+    communicator.SetHttpTransport(transport);
+
+    EXPECT_EQ(QueryTaxpayer(communicator), std::nullopt);
+
+    const std::vector<LogEntry> entries = ParseLog(folder.Log());
+    ASSERT_THAT(Kinds(entries), ElementsAre("signature", "request", "failure"));
+    EXPECT_THAT(entries[2].text, HasSubstr("is beyond what an answer may hold"));
+    EXPECT_THAT(entries[2].text, HasSubstr(bound));
+    EXPECT_THAT(LastFailure().value_or(""), HasSubstr(bound));
+    EXPECT_TRUE(folder.ArchiveFiles().empty());
+  }
 }
 
 TEST(Pipeline, ALogThatBecomesUnwritableMidwayStillGivesTheAnswer) {

@@ -94,13 +94,17 @@ TEST(TokenDecryption, ACharacterBeyondAsciiInTheKeyCountsAsAQuestionMark) {
             (std::vector<std::uint8_t>{'a', '?', '?', 'z', '?'}));
 }
 
-TEST(TokenDecryption, ThePlaintextIsReadAsUtf8OrByItsByteOrderMark) {
+TEST(TokenDecryption, ThePlaintextIsReadAsUtf8OrByItsByteOrderMarkWithReplacement) {
   const std::string key = DefaultSimulatorUser().exchangeKey;
   ExpectDecoded(RunExchange(TokenExchangeAnswer(EncryptedToken(key, "\xEF\xBB\xBFtok\xC3\xA9n")), key),
                 "tok\xC3\xA9n");
   // UTF-16 little endian with its mark.
   ExpectDecoded(RunExchange(TokenExchangeAnswer(EncryptedToken(key, std::string("\xFF\xFEt\0o\0k\0", 8))), key),
                 "tok");
+  // What does not decode becomes U+FFFD, by the rule for answer bodies.
+  ExpectDecoded(RunExchange(TokenExchangeAnswer(EncryptedToken(key, "to\xE1k")), key), "to\xEF\xBF\xBDk");
+  ExpectDecoded(RunExchange(TokenExchangeAnswer(EncryptedToken(key, std::string("\xFF\xFEt\0o\0k", 7))), key),
+                "to\xEF\xBF\xBD");
 }
 
 TEST(TokenDecryption, CipherModeIsAnEnumerationTextReadAtEachDecryption) {

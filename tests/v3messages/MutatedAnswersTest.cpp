@@ -14,6 +14,7 @@
 #include "api/xml/MessageWriter.h"
 #include "api/xml/PrettyPrinter.h"
 #include "api/xml/XmlText.h"
+#include "api/xml/values/TextDecoding.h"
 #include "platform/XmlTree.h"
 #include "v3messages/TypicalMessages.h"
 
@@ -53,7 +54,6 @@ bool ReadLikeThePipeline(const std::string& body, const xml::ClassInfo& answerCl
     return true;
   } catch (const platform::XmlParseError&) {
   } catch (const xml::MessageReadError&) {
-  } catch (const xml::TextEncodingError&) {
   } catch (const xml::XmlCharacterError&) {
     // A value read from the body that XML cannot carry is refused when written back.
   }

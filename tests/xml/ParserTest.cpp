@@ -44,6 +44,16 @@ TEST(XmlParser, ReadsNamespacesPrefixesAttributesAndTexts) {
   EXPECT_EQ(std::get<XmlComment>(root->children[3]).text, "inner");
 }
 
+// A namespace URI is an attribute value: its references are resolved like
+// those of any other value, for the declaration and the names it binds.
+TEST(XmlParser, ResolvesReferencesInNamespaceUris) {
+  auto root = ParseXmlDocument("<r xmlns:p=\"urn:a&amp;b/c\" p:x=\"1\"><p:c/></r>");
+  ASSERT_EQ(root->namespaceDeclarations.size(), 1u);
+  EXPECT_EQ(root->namespaceDeclarations[0].uri, "urn:a&b/c");
+  EXPECT_EQ(root->attributes.at(0).namespaceUri, "urn:a&b/c");
+  EXPECT_EQ(Child(*root, 0).namespaceUri, "urn:a&b/c");
+}
+
 TEST(XmlParser, KeepsALargeTextNodeWhole) {
   std::string big(12'000'000, 'A');
   auto root = ParseXmlDocument("<r>" + big + "</r>");

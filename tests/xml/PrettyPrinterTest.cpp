@@ -1,4 +1,4 @@
-// The pretty-printer of answer bodies and the decoding of body bytes.
+// The pretty-printer of answer bodies.
 #include <gtest/gtest.h>
 
 #include "api/xml/PrettyPrinter.h"
@@ -37,28 +37,16 @@ TEST(PrettyPrinter, WritesTextAndMixedContentAsItIs) {
   EXPECT_EQ(PrettyPrint("<only/>"), "<only />");
 }
 
+// Found by fuzzing: a reference in a namespace URI was written back doubled.
+TEST(PrettyPrinter, ItsOwnTextIsAFixedPoint) {
+  const std::string once = PrettyPrint("<r xmlns:c=\"urn:x&amp;/y\"><c:a>1</c:a></r>");
+  EXPECT_EQ(once, JoinCrLf({"<r xmlns:c=\"urn:x&amp;/y\">", "  <c:a>1</c:a>", "</r>"}));
+  EXPECT_EQ(PrettyPrint(once), once);
+}
+
 TEST(PrettyPrinter, FailsOnTextThatIsNotXml) {
   EXPECT_THROW(PrettyPrint("<html><body>Bad gateway</html>"), platform::XmlParseError);
   EXPECT_THROW(PrettyPrint(""), platform::XmlParseError);
-}
-
-TEST(DecodeResponseText, LetsAByteOrderMarkDecideTheEncoding) {
-  const std::string text = "<r>\xC3\xA1\xF0\x9F\x98\x80</r>";  // a-acute, an emoji (surrogate pair in UTF-16)
-  const std::string utf16le("\xFF\xFE<\0r\0>\0\xE1\0\x3D\xD8\x00\xDE<\0/\0r\0>\0", 22);
-  const std::string utf16be("\xFE\xFF\0<\0r\0>\0\xE1\xD8\x3D\xDE\x00\0<\0/\0r\0>", 22);
-  EXPECT_EQ(DecodeResponseText(text), text);
-  EXPECT_EQ(DecodeResponseText("\xEF\xBB\xBF" + text), text);
-  EXPECT_EQ(DecodeResponseText(utf16le), text);
-  EXPECT_EQ(DecodeResponseText(utf16be), text);
-  // The declaration of a decoded body no longer describes its bytes and is ignored.
-  std::string declared = "\xFF\xFE";
-  for (char c : std::string_view("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>")) {
-    declared += c;
-    declared += '\0';
-  }
-  EXPECT_EQ(PrettyPrint(DecodeResponseText(declared)), "<r />");
-  EXPECT_THROW(DecodeResponseText(std::string("\xFF\xFE\x3D\xD8", 4)), TextEncodingError);
-  EXPECT_THROW(DecodeResponseText(std::string("\xFF\xFE<", 3)), TextEncodingError);
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ void AssignScalar(const ClassInfo& declaring, std::string_view node, ValueKind k
 // copy of the text.
 class Reader : public platform::XmlContentHandler {
  public:
-  explicit Reader(const ClassInfo& rootClass, const ReadLimits& limits = {}) : rootClass_(rootClass), limits_(limits) {
-    if (!rootClass.isRoot && (!rootClass.typeNamespace.empty() || rootClass.base == nullptr)) {
-      throw MessageReadError(std::string(rootClass.name) + " is no root class and cannot be read as a document");
-    }
-  }
+  // Reads a document whose root element is named one of `rootNames` in
+  // `rootNamespace` as an object of `rootClass`.
+  Reader(const ClassInfo& rootClass, std::span<const std::string_view> rootNames, std::string_view rootNamespace,
+         const ReadLimits& limits)
+      : rootClass_(rootClass), rootNames_(rootNames), rootNamespace_(rootNamespace), limits_(limits) {}
 
   std::unique_ptr<MessageObject> Take() {
     if (!root_) throw MessageReadError("the document has no root element");
@@ -172,10 +172,14 @@ class Reader : public platform::XmlContentHandler {
 
   void StartRoot(std::string_view localName, std::string_view namespaceUri,
                  std::span<const platform::XmlAttributeView> attributes) {
-    const std::string_view expected = rootClass_.isRoot ? rootClass_.typeNamespace : std::string_view{};
-    if (localName != rootClass_.name || namespaceUri != expected) {
+    if (std::find(rootNames_.begin(), rootNames_.end(), localName) == rootNames_.end() ||
+        namespaceUri != rootNamespace_) {
+      std::string expected;
+      for (const std::string_view name : rootNames_) {
+        expected += (expected.empty() ? "" : " or ") + Describe(rootNamespace_, name);
+      }
       throw MessageReadError("the document's root element is " + Describe(namespaceUri, localName) + ", not " +
-                             Describe(expected, rootClass_.name));
+                             expected);
     }
     CountObject(rootClass_);
     root_ = rootClass_.create();
@@ -387,6 +391,8 @@ class Reader : public platform::XmlContentHandler {
   }
 
   const ClassInfo& rootClass_;
+  std::span<const std::string_view> rootNames_;
+  std::string_view rootNamespace_;
   const ReadLimits limits_;
   std::size_t objectBytes_ = 0;
   std::unique_ptr<MessageObject> root_;
@@ -394,44 +400,36 @@ class Reader : public platform::XmlContentHandler {
   std::vector<Declaration> scope_;
 };
 
-// Replays an element tree as content events.
-void Replay(const platform::XmlElement& element, platform::XmlContentHandler& handler) {
-  std::vector<platform::XmlNamespaceView> declarations;
-  for (const auto& d : element.namespaceDeclarations) declarations.push_back({d.prefix, d.uri});
-  std::vector<platform::XmlAttributeView> attributes;
-  for (const auto& a : element.attributes) attributes.push_back({a.prefix, a.localName, a.namespaceUri, a.value});
-  handler.StartElement(element.prefix, element.localName, element.namespaceUri, declarations, attributes);
-  for (const auto& child : element.children) {
-    if (const auto* e = std::get_if<std::unique_ptr<platform::XmlElement>>(&child)) {
-      Replay(**e, handler);
-    } else if (const auto* t = std::get_if<platform::XmlText>(&child)) {
-      handler.Characters(t->text, t->text.size());
-    } else if (const auto* c = std::get_if<platform::XmlCData>(&child)) {
-      handler.CData(c->text);
-    }
-  }
-  handler.EndElement();
-}
-
-}  // namespace
-
-std::unique_ptr<MessageObject> ReadMessage(platform::XmlElement&& root, const ClassInfo& rootClass) {
-  Reader reader(rootClass);
-  Replay(root, reader);
-  return reader.Take();
-}
-
-std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
-                                           const ReadLimits& limits) {
-  Reader reader(rootClass, limits);
+std::unique_ptr<MessageObject> Read(std::string_view text, Reader& reader, const ClassInfo& cls) {
   try {
     platform::XmlParseLimits parseLimits;
     parseLimits.textIsUtf8 = true;
     platform::ParseXmlContent(text, reader, parseLimits);
   } catch (const platform::XmlParseError& error) {
-    throw MessageReadError("cannot read " + std::string(rootClass.name) + ": " + error.what());
+    throw MessageReadError("cannot read " + std::string(cls.name) + ": " + error.what());
   }
   return reader.Take();
+}
+
+}  // namespace
+
+std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
+                                           const ReadLimits& limits) {
+  if (!rootClass.isRoot && (!rootClass.typeNamespace.empty() || rootClass.base == nullptr)) {
+    throw MessageReadError(std::string(rootClass.name) + " is no root class and cannot be read as a document");
+  }
+  // A root class's element is named after the class in its namespace; an
+  // extension class without namespace is named after the class alone.
+  const std::string_view names[] = {rootClass.name};
+  Reader reader(rootClass, names, rootClass.isRoot ? rootClass.typeNamespace : std::string_view{}, limits);
+  return Read(text, reader, rootClass);
+}
+
+std::unique_ptr<MessageObject> ReadMessageElement(std::string_view text, const ClassInfo& cls,
+                                                  std::span<const std::string_view> elementNames,
+                                                  const ReadLimits& limits) {
+  Reader reader(cls, elementNames, cls.typeNamespace, limits);
+  return Read(text, reader, cls);
 }
 
 }  // namespace kelvo::api::xml

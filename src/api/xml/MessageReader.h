@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -49,8 +50,13 @@ struct ReadLimits {
 std::unique_ptr<MessageObject> ReadMessage(std::string_view text, const ClassInfo& rootClass,
                                            const ReadLimits& limits = {});
 
-// Reads an already parsed document (for instance one assembled by the caller).
-std::unique_ptr<MessageObject> ReadMessage(platform::XmlElement&& root, const ClassInfo& rootClass);
+// Parses `text` and reads its root element, which must be named one of
+// `elementNames` in the namespace of `cls`, as an object of `cls`, a root
+// class or not (query parameters, as a request carries them in an element of
+// their own name).
+std::unique_ptr<MessageObject> ReadMessageElement(std::string_view text, const ClassInfo& cls,
+                                                  std::span<const std::string_view> elementNames,
+                                                  const ReadLimits& limits = {});
 
 template <class T>
 std::unique_ptr<T> ReadMessage(std::string_view text) {

@@ -5,11 +5,12 @@
 //
 // Hardening: a DOCTYPE is refused outright (so no internal or external
 // entities, no DTD loading, no billion laughs), entity substitution and
-// network access are off, depth and size are bounded, and libxml2's errors
-// are collected through a structured error handler of the parse context, so
-// nothing is printed and concurrent parses do not share any state.
+// network access are off, the text is held to the markup bounds of
+// XmlMarkupBounds.h before libxml2 sees it, and libxml2's errors are collected
+// through a structured error handler of the parse context, so nothing is
+// printed and concurrent parses do not share any state. Only libxml2's public
+// functions are used, none of its structures' fields.
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/XmlMarkupBounds.h"
 #include "platform/XmlTree.h"
 
 namespace kelvo::platform {
@@ -69,9 +71,10 @@ struct TextSource {
 // through libxml2's C frames.
 class EventRelay {
  public:
-  EventRelay(xmlParserCtxtPtr context, XmlContentHandler& handler, const XmlParseLimits& limits,
-             const TextSource& source)
-      : context_(context), handler_(handler), limits_(limits), source_(source) {}
+  EventRelay(XmlContentHandler& handler, const TextSource& source) : handler_(handler), source_(source) {}
+
+  // The parse context the callbacks come from, once it exists.
+  void Attach(xmlParserCtxtPtr context) { context_ = context; }
 
   const std::string& Failure() const { return failure_; }
   std::exception_ptr HandlerError() const { return handlerError_; }
@@ -103,22 +106,33 @@ class EventRelay {
 
   void StartElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
                     const xmlChar** namespaces, int attributeCount, const xmlChar** attributes) {
-    if (depth_ >= limits_.maxDepth) {
-      Fail("the document nests elements deeper than " + std::to_string(limits_.maxDepth) + " levels");
-      return;
-    }
     ++depth_;
+    const auto declarationCount = static_cast<std::size_t>(std::max(namespaceCount, 0));
+    const auto valueCount = static_cast<std::size_t>(std::max(attributeCount, 0));
+    uris_.resize(1 + declarationCount + valueCount);
     declarations_.clear();
-    for (int i = 0; i < namespaceCount; ++i) declarations_.push_back({View(namespaces[2 * i]), View(namespaces[2 * i + 1])});
-    attributeValues_.resize(static_cast<std::size_t>(std::max(attributeCount, 0)));
-    attributes_.clear();
-    for (int i = 0; i < attributeCount; ++i) {
-      const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
-      std::string& value = attributeValues_[static_cast<std::size_t>(i)];
-      value = AttributeValue(View(a[3], a[4]));
-      attributes_.push_back({View(a[1]), View(a[0]), View(a[2]), value});
+    for (std::size_t i = 0; i < declarationCount; ++i) {
+      declarations_.push_back({View(namespaces[2 * i]), Uri(namespaces[2 * i + 1], uris_[1 + i])});
     }
-    Guarded([&] { handler_.StartElement(View(prefix), View(localName), View(uri), declarations_, attributes_); });
+    attributeValues_.resize(valueCount);
+    attributes_.clear();
+    for (std::size_t i = 0; i < valueCount; ++i) {
+      const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+      std::string& value = attributeValues_[i];
+      value = AttributeValue(View(a[3], a[4]));
+      attributes_.push_back({View(a[1]), View(a[0]), Uri(a[2], uris_[1 + declarationCount + i]), value});
+    }
+    const std::string_view elementUri = Uri(uri, uris_[0]);
+    Guarded([&] { handler_.StartElement(View(prefix), View(localName), elementUri, declarations_, attributes_); });
+  }
+
+  // A namespace URI is an attribute value too ("&amp;" arrives as "&#38;");
+  // only the rare one that holds a reference is copied.
+  static std::string_view Uri(const xmlChar* raw, std::string& storage) {
+    const std::string_view uri = View(raw);
+    if (uri.find('&') == std::string_view::npos) return uri;
+    storage = AttributeValue(uri);
+    return storage;
   }
 
   void EndElement() {
@@ -129,7 +143,7 @@ class EventRelay {
   void Characters(const xmlChar* chars, int length) {
     if (depth_ == 0 || length <= 0) return;  // white space outside the root
     const auto size = static_cast<std::size_t>(length);
-    Guarded([&] { handler_.Characters({reinterpret_cast<const char*>(chars), size}, RunLength(chars, size)); });
+    Guarded([&] { handler_.Characters({reinterpret_cast<const char*>(chars), size}, RunLength(size)); });
   }
 
   void CData(const xmlChar* chars, int length) {
@@ -151,31 +165,22 @@ class EventRelay {
   // libxml2 delivers character data in chunks of a few hundred bytes; the
   // length of the whole run lets the handler reserve once (one allocation
   // per text, no doubling slack on a 10 MB text). libxml2 holds only a few
-  // kilobytes of the text, so the run is measured in the text itself: while
-  // the input is not converted from another encoding, the bytes in libxml2's
-  // buffer are the last ones handed over, unchanged.
-  std::size_t RunLength(const xmlChar* chars, std::size_t length) const {
-    const xmlParserInputPtr input = context_->input;
-    if (input == nullptr || input->cur == nullptr || input->end == nullptr) return length;
-    if (input->buf != nullptr && input->buf->encoder == nullptr && chars >= input->base && chars < input->end &&
-        static_cast<std::size_t>(input->end - chars) <= source_.handedOver) {
-      const std::size_t offset = source_.handedOver - static_cast<std::size_t>(input->end - chars);
-      if (offset >= runEnd_) {  // a new run: measured once, not again for each of its chunks
-        const std::size_t markup = source_.text.find('<', offset);
-        runEnd_ = markup == std::string_view::npos ? source_.text.size() : markup;
-      }
-      return std::max(length, runEnd_ - offset);
+  // kilobytes of the text, so the run is measured in the text itself, from
+  // where libxml2 has read to (at the chunk, or just past it), and only once
+  // per run.
+  std::size_t RunLength(std::size_t length) const {
+    const long consumed = xmlByteConsumed(context_);
+    if (consumed < 0 || static_cast<std::size_t>(consumed) >= source_.text.size()) return length;
+    const auto offset = static_cast<std::size_t>(consumed);
+    if (offset >= runEnd_) {
+      const std::size_t markup = source_.text.find('<', offset);
+      runEnd_ = markup == std::string_view::npos ? source_.text.size() : markup;
     }
-    const xmlChar* from = (chars >= input->base && chars < input->end) ? chars : input->cur;
-    if (from < input->base || from >= input->end) return length;
-    const void* markup = std::memchr(from, '<', static_cast<std::size_t>(input->end - from));
-    const xmlChar* stop = markup == nullptr ? input->end : static_cast<const xmlChar*>(markup);
-    return std::max(length, static_cast<std::size_t>(stop - from));
+    return std::max(length, runEnd_ - offset);
   }
 
-  xmlParserCtxtPtr context_;
+  xmlParserCtxtPtr context_ = nullptr;
   XmlContentHandler& handler_;
-  const XmlParseLimits& limits_;
   const TextSource& source_;
   mutable std::size_t runEnd_ = 0;  // where the text run measured last ends
   int depth_ = 0;
@@ -184,6 +189,7 @@ class EventRelay {
   std::exception_ptr handlerError_;
   std::vector<XmlNamespaceView> declarations_;
   std::vector<std::string> attributeValues_;
+  std::vector<std::string> uris_;  // namespace URIs that held a character reference
   std::vector<XmlAttributeView> attributes_;
 };
 
@@ -251,37 +257,31 @@ void InitialiseOnce() {
 }  // namespace
 
 void ParseXmlContent(std::string_view text, XmlContentHandler& handler, const XmlParseLimits& limits) {
-  if (text.size() > limits.maxDocumentBytes || text.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw XmlParseError("the XML document is too large (" + std::to_string(text.size()) +
-                        " bytes, at most " + std::to_string(limits.maxDocumentBytes) + " accepted)");
+  CheckXmlMarkupBounds(text, limits);
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw XmlLimitError("the XML document is too large (" + std::to_string(text.size()) + " bytes)");
   }
-  if (text.empty()) throw XmlParseError("the XML document is empty");
   InitialiseOnce();
 
   // libxml2 reads the text through a callback, a few kilobytes at a time,
   // and drops what it has parsed: a memory parser context would first copy
   // the whole text into a buffer of its own (the next power of two in size).
+  // The context takes a copy of the handler table and hands the relay to
+  // every callback, the error handler included.
   TextSource source{text};
-  std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-      xmlCreateIOParserCtxt(nullptr, nullptr, &TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE));
+  EventRelay relay(handler, source);
+  xmlSAXHandler sax = MakeHandler();
+  std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlCreateIOParserCtxt(
+      &sax, &relay, &TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE));
   if (!context) throw XmlParseError("the XML parser could not be created");
+  relay.Attach(context.get());
 
+  // No DTD loading, no default attributes, no entity substitution: the
+  // options left out set them off.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   if (limits.textIsUtf8) options |= XML_PARSE_IGNORE_ENC;
   xmlCtxtUseOptions(context.get(), options);
-  // No DTD loading, no default attributes, no entity substitution.
-  context->loadsubset = 0;
-  context->replaceEntities = 0;
-  context->validate = 0;
-
-  EventRelay relay(context.get(), handler, limits, source);
-  xmlSAXHandler sax = MakeHandler();
-  xmlSAXHandlerPtr ownHandler = context->sax;
-  context->sax = &sax;
-  context->userData = &relay;  // handed to every callback, the error handler included
-  xmlParseDocument(context.get());
-  context->sax = ownHandler;
-  const bool wellFormed = context->wellFormed != 0;
+  const bool wellFormed = xmlParseDocument(context.get()) == 0;
 
   if (relay.HandlerError()) std::rethrow_exception(relay.HandlerError());
   if (!relay.Failure().empty()) throw XmlParseError(relay.Failure());

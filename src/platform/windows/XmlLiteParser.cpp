@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/XmlMarkupBounds.h"
 #include "platform/XmlTree.h"
 #include "platform/windows/MemoryStream.h"
 #include "platform/windows/WideText.h"
@@ -215,11 +216,12 @@ void Check(HRESULT result, const char* what) {
 }  // namespace
 
 void ParseXmlContent(std::string_view text, XmlContentHandler& handler, const XmlParseLimits& limits) {
-  if (text.size() > limits.maxDocumentBytes || text.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw XmlParseError("the XML document is too large (" + std::to_string(text.size()) + " bytes, at most " +
-                        std::to_string(limits.maxDocumentBytes) + " accepted)");
+  // The bounds every platform's parser is held to, checked over the markup
+  // before XmlLite spends anything on it.
+  CheckXmlMarkupBounds(text, limits);
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw XmlLimitError("the XML document is too large (" + std::to_string(text.size()) + " bytes)");
   }
-  if (text.empty()) throw XmlParseError("the XML document is empty");
 
   const windows::XmlLiteLibrary& xmlLite = windows::XmlLite();
   ComPointer<IXmlReader> reader;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "api/xml/values/TextDecoding.h"
 #include "platform/XmlTree.h"
 #include "windows/WineDetection.h"
 
@@ -57,17 +58,22 @@ TEST(XmlLite, ReadsNamespacesDeclarationsAttributesAndEmptyElements) {
   EXPECT_EQ(root->children.size(), 3u) << "b, the empty c, and the tail";
 }
 
-TEST(XmlLite, LineEndsOfTheTextAreNormalisedAndUtf16IsRead) {
+// UTF-16 text is decoded first (api/xml/values/TextDecoding.h), as on every
+// platform: the bounds are checked over ASCII-compatible text.
+TEST(XmlLite, LineEndsOfTheTextAreNormalisedAndUtf16IsReadOnceDecoded) {
   EXPECT_EQ(TextOf(*ParseXmlDocument("<r>a\r\nb\rc</r>")), "a\nb\nc");
   const std::string utf16("\xFF\xFE<\0r\0>\0\x51\x01<\0/\0r\0>\0", 18);  // "<r>ő</r>" in UTF-16LE
-  EXPECT_EQ(TextOf(*ParseXmlDocument(utf16)), "\xC5\x91");
+  EXPECT_NE(RefusalOf(utf16).find("UTF-16"), std::string::npos);
+  XmlParseLimits decoded;
+  decoded.textIsUtf8 = true;
+  EXPECT_EQ(TextOf(*ParseXmlDocument(api::xml::DecodeResponseText(utf16), decoded)), "\xC5\x91");
 }
 
 TEST(XmlLite, BoundsAndRefusalsSayWhatTheOtherPlatformsSay) {
   XmlParseLimits shallow;
   shallow.maxDepth = 3;
   EXPECT_EQ(RefusalOf("<a><b><c><d/></c></b></a>", shallow),
-            "XML is not accepted: the document nests elements deeper than 3 levels");
+            "XML is not accepted: the document nests elements deeper than 3 levels (line 1)");
   XmlParseLimits small;
   small.maxDocumentBytes = 8;
   EXPECT_EQ(RefusalOf("<a>123456</a>", small), "the XML document is too large (13 bytes, at most 8 accepted)");
