@@ -85,8 +85,19 @@ run() {
   local program=$1; shift
   [ -f "$windows_build/$program" ] || return 0
   echo "== $program"
-  # A program that hangs under wine fails the run instead of holding CI.
-  (cd "$windows_build" && timeout --kill-after=10 300 wine "./$program" --gtest_brief=1 "$@") || failed=1
+  # A program that hangs under wine is stopped instead of holding CI. A
+  # rare hang of wine's own services (seen once in many runs of the COM test,
+  # never reproduced alone) gets one more run in a fresh wineserver; a test
+  # that fails, or a second hang, fails the run.
+  local status=0
+  (cd "$windows_build" && timeout --kill-after=10 120 wine "./$program" --gtest_brief=1 "$@") || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "$program hung under wine; running it once more" >&2
+    wineserver -k 2>/dev/null || true
+    status=0
+    (cd "$windows_build" && timeout --kill-after=10 120 wine "./$program" --gtest_brief=1 "$@") || status=$?
+  fi
+  [ "$status" -eq 0 ] || failed=1
 }
 run test_windows_portable.exe "--gtest_filter=-$wine_differences"
 run test_windows_adapters.exe
