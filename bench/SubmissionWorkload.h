@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/xml/values/Base64.h"
@@ -28,6 +30,30 @@ inline constexpr const char* kExchangeKey = "BENCH0123456789X";
 inline constexpr const char* kTaxNumber = "12345676";
 
 inline double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// The benchmarks' configuration file: the log and archive given, the software
+// block of the benchmark user, the service address and the operation paths
+// the benchmark calls (extraKeys).
+inline void WriteBenchConfiguration(std::ostream& config, const std::string& loggerPath, const std::string& xmlPath,
+                                    const std::vector<std::pair<std::string, std::string>>& extraKeys) {
+  auto add = [&](const std::string& key, const std::string& value) {
+    config << "    <add key=\"" << key << "\" value=\"" << value << "\" />\n";
+  };
+  config << "<configuration>\n  <appSettings>\n";
+  add("loggerPath", loggerPath);
+  add("xmlPath", xmlPath);
+  add("cipherMode", "ECB");
+  add("softwareId", "KELVO-BENCH-000001");
+  add("softwareName", "Kelvo benchmark");
+  add("softwareOperation", "LOCAL_SOFTWARE");
+  add("softwareMainVersion", "3.0");
+  add("softwareDevName", "Kelvo developers");
+  add("softwareDevContact", "dev@kelvo.example");
+  add("softwareDevCountryCode", "HU");
+  add("softwareDevTaxNumber", kTaxNumber);
+  for (const auto& [key, value] : extraKeys) add(key, value);
+  config << "  </appSettings>\n</configuration>\n";
+}
 
 // A communicator whose transport the benchmark chooses.
 class BenchCommunicator : public Communicator {

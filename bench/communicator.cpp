@@ -89,26 +89,12 @@ class BenchFolder {
     path_ = pattern;
     fs::create_directory(path_ / "archive");
     std::ofstream config(path_ / "Kelvo.Communication.dll.config");
-    auto add = [&](const std::string& key, const std::string& value) {
-      config << "    <add key=\"" << key << "\" value=\"" << value << "\" />\n";
-    };
-    config << "<configuration>\n  <appSettings>\n";
-    add("loggerPath", (path_ / "log.txt").string());
-    add("xmlPath", (path_ / "archive").string() + "/");
-    add("cipherMode", "ECB");
-    add("softwareId", "KELVO-BENCH-000001");
-    add("softwareName", "Kelvo benchmark");
-    add("softwareOperation", "LOCAL_SOFTWARE");
-    add("softwareMainVersion", "3.0");
-    add("softwareDevName", "Kelvo developers");
-    add("softwareDevContact", "dev@kelvo.example");
-    add("softwareDevCountryCode", "HU");
-    add("softwareDevTaxNumber", "12345676");
-    add("osaUri", osaUri);
-    add("operationManageInvoice", "/invoiceService/v3/manageInvoice");
-    add("operationQueryTaxpayer", "/invoiceService/v3/queryTaxpayer");
-    if (!caBundle.empty()) add("caBundlePath", caBundle);
-    config << "  </appSettings>\n</configuration>\n";
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"osaUri", osaUri},
+        {"operationManageInvoice", "/invoiceService/v3/manageInvoice"},
+        {"operationQueryTaxpayer", "/invoiceService/v3/queryTaxpayer"}};
+    if (!caBundle.empty()) keys.emplace_back("caBundlePath", caBundle);
+    WriteBenchConfiguration(config, (path_ / "log.txt").string(), (path_ / "archive").string() + "/", keys);
     config.close();
     previous_ = fs::current_path();
     fs::current_path(path_);

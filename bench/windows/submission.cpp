@@ -15,24 +15,9 @@ using namespace kelvo::bench;
 
 void WriteConfiguration(const fs::path& folder) {
   std::ofstream config(folder / "Kelvo.Communication.dll.config");
-  auto add = [&](const std::string& key, const std::string& value) {
-    config << "<add key=\"" << key << "\" value=\"" << value << "\" />\n";
-  };
-  config << "<configuration><appSettings>\n";
-  add("loggerPath", (folder / "log.txt").string());
-  add("xmlPath", (folder / "archive").string() + "\\");
-  add("cipherMode", "ECB");
-  add("softwareId", "KELVO-BENCH-000001");
-  add("softwareName", "Kelvo benchmark");
-  add("softwareOperation", "LOCAL_SOFTWARE");
-  add("softwareMainVersion", "3.0");
-  add("softwareDevName", "Kelvo developers");
-  add("softwareDevContact", "dev@kelvo.example");
-  add("softwareDevCountryCode", "HU");
-  add("softwareDevTaxNumber", "12345676");
-  add("osaUri", "http://127.0.0.1:9");
-  add("operationManageInvoice", "/invoiceService/v3/manageInvoice");
-  config << "</appSettings></configuration>\n";
+  WriteBenchConfiguration(config, (folder / "log.txt").string(), (folder / "archive").string() + "\\",
+                          {{"osaUri", "http://127.0.0.1:9"},
+                           {"operationManageInvoice", "/invoiceService/v3/manageInvoice"}});
 }
 
 }  // namespace
